@@ -1,0 +1,187 @@
+// Board state, records, attack tables and the move machinery shared by the whole engine.
+#pragma once
+#include <cstdio>
+
+typedef unsigned long long U64;
+typedef unsigned int Move;  // see the layout in MOVE_* below
+
+enum { BLACK = 0, WHITE = 1 };
+enum { PAWN = 0, KNIGHT = 1, BISHOP = 2, ROOK = 3, QUEEN = 4, KING = 5 };
+
+const int NO_PIECE = 255;
+const int NO_SQUARE = 0;
+const int CASTLE_WK = 1, CASTLE_WQ = 2, CASTLE_BK = 4, CASTLE_BQ = 8;
+
+const int MAX_PLY = 100;
+const int MAX_DEPTH = 98;
+const int MATE = 32767;
+const int MATE_BOUND = 32000;
+const int POLL_NODES = 16384;
+const int REPORT_NODES = 524288;
+const int SEARCH_STOPPED = 0, SEARCH_RUNNING = 1, SEARCH_QUIT = 2;
+const int GAME_HISTORY_SIZE = 5900;
+
+// Room per move list. A position the FEN reader accepts has at most 16 pieces
+// a side, one of them the king: 15 queens x 27 + 8 king moves + 2 castlings
+// + 2 en-passant captures = 417 pseudo-legal moves is an upper bound.
+const int MAX_MOVES = 448;
+
+// Move word flags (bits 2-7) and field helpers.
+const Move MOVE_CAPTURE = 4, MOVE_CASTLING = 8, MOVE_PROMOTION = 16,
+           MOVE_EN_PASSANT = 32, MOVE_DOUBLE_PUSH = 64, MOVE_FLAGS = 252;
+inline int move_to(Move m) { return (m >> 8) & 0xFF; }
+inline int move_from(Move m) { return (m >> 16) & 0xFF; }
+inline int move_piece(Move m) { return (m >> 24) & 0xFF; }
+
+struct PlyState {
+    PlyState* next;
+    int checkers;
+    int checker_square;
+    int castling_rights;
+    int ep_square;
+    U64 key;
+    U64 board_key;
+    int captured;
+    U64 evasion_mask;
+    int move_count;
+    Move moves[MAX_MOVES];
+};
+
+struct SearchInfo {
+    int state;
+    int infinite;
+    Move iteration_move;
+    Move divide_move;
+    int iteration_score;
+    int printed_score;
+    Move best_move;
+    int report_clock;
+    int start_clock;
+    int soft_limit;
+    int hard_limit;
+    int best_pending;
+    U64 root_key;
+    long long nodes;
+    int ply;
+    int depth;
+    int irreversible;
+    int halfmove_clock;
+    int history_index;
+};
+
+struct HistoryEntry {
+    U64 key;
+    int irreversible;
+};
+
+// Board globals.
+extern U64 bitboards[12];
+extern U64 occupancy[2];
+extern int mailbox[64];
+extern int side_to_move;
+extern int material[2];
+extern const char piece_letters[13];
+extern const int piece_values[12];
+
+// Heap records, made before main (uci/globals.cpp).
+extern PlyState* ply_ring;
+extern SearchInfo* search_info;
+extern HistoryEntry* game_history;
+
+void init_ply_ring();
+void reset_search();
+
+// Attack tables and bit operations.
+extern U64 knight_attacks[64];
+extern U64 king_attacks[64];
+extern U64 pawn_attacks[2][64];
+extern U64 between[64][64];
+extern const int debruijn_table[64];
+const U64 DEBRUIJN_64 = 0x07EDD5E59A4E28C2ULL;
+
+void init_attack_tables();
+
+inline int lowest_bit_index(U64 b) {
+    return debruijn_table[((b & (0 - b)) * DEBRUIJN_64) >> 58];
+}
+inline int popcount(U64 b) {
+    U64 x = b - ((b >> 1) & 0x5555555555555555ULL);
+    x = ((x >> 2) & 0x3333333333333333ULL) + (x & 0x3333333333333333ULL);
+    x = ((x >> 4) + x) & 0x0F0F0F0F0F0F0F0FULL;
+    return (int)((x * 0x0101010101010101ULL) >> 56);
+}
+
+// Magic bitboards and the "magics.txt" cache.
+struct MagicEntry {
+    U64 mask;
+    U64 magic;
+};
+const int R_SHIFT = 52, B_SHIFT = 55;
+extern MagicEntry r_magic_entries[64];
+extern MagicEntry b_magic_entries[64];
+extern U64 r_attacks[64][4096];
+extern U64 b_attacks[64][512];
+extern FILE* magics_file;
+extern int magics_read_error;
+
+void init_magics();
+void find_rook_magic(int square);
+void find_bishop_magic(int square);
+U64 rook_mask(int square);
+U64 bishop_mask(int square);
+U64 rook_attacks_slow(int square, U64 occ);
+U64 bishop_attacks_slow(int square, U64 occ);
+U64 index_to_occupancy(int index, int bits, U64 mask);
+U64 random_u64();
+U64 random_sparse_u64();
+U64 read_hex64(FILE* stream);
+
+inline U64 rook_attacks(int s, U64 occ) {
+    return r_attacks[s][((occ & r_magic_entries[s].mask) * r_magic_entries[s].magic) >> R_SHIFT];
+}
+inline U64 bishop_attacks(int s, U64 occ) {
+    return b_attacks[s][((occ & b_magic_entries[s].mask) * b_magic_entries[s].magic) >> B_SHIFT];
+}
+inline U64 queen_attacks(int s, U64 occ) { return rook_attacks(s, occ) | bishop_attacks(s, occ); }
+
+// Zobrist keys and game history.
+extern U64 zobrist_piece[12][64];
+extern U64 zobrist_ep[64];
+extern U64 zobrist_castling[16];
+extern U64 zobrist_side;
+
+void init_zobrist();
+U64 compute_key(PlyState* state);
+void clear_game_history();
+int is_repetition(PlyState* state);
+
+// FEN. fen_error answers null for a text the engine can play from, else the
+// reason it is refused (the command loop prints it and keeps its position).
+extern const char START_FEN[];
+const char* fen_error(const char* fen);
+void read_fen(const char* fen, PlyState* state);
+char* write_fen(PlyState* state);
+
+// Printing.
+void print_board(PlyState* state);
+void print_perft_move(Move move);
+
+// Move generation.
+void find_checkers(PlyState* state);
+int generate_moves(PlyState* state);
+int generate_captures(PlyState* state);
+int generate_legal_moves(PlyState* state);
+
+// Making and unmaking moves.
+extern int castling_masks[64];
+Move make_move(int index, PlyState* parent, PlyState* child);
+void unmake_move(int index, PlyState* parent);
+void make_null_move(PlyState* parent, PlyState* child);
+void unmake_null_move();
+int play_move(Move move, int promotion, PlyState* game);
+
+// Perft.
+long long perft(int depth, PlyState* state);
+void perft_divide(int depth, PlyState* state);
+// Deepest perft the records after `state` and the game history can hold.
+int perft_depth_limit(PlyState* state);

@@ -1,0 +1,1 @@
+// Linux test for waiting input (being written).

@@ -1,0 +1,1 @@
+// Windows test for waiting input (being written).

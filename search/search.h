@@ -1,0 +1,59 @@
+// Transposition and principal-variation tables, exchange evaluation, move
+// ordering, time control and the searches.
+#pragma once
+#include "board/board.h"
+
+const int BOUND_EXACT = 0, BOUND_UPPER = 1, BOUND_LOWER = 2;
+
+#pragma pack(push, 1)
+struct HashEntry {
+    U64 key;
+    unsigned int generation;
+    Move move;
+    unsigned char bound;
+    signed char depth;
+    short score;
+};
+#pragma pack(pop)
+static_assert(sizeof(HashEntry) == 20, "hash entries are packed to 20 bytes");
+
+struct HashTable {
+    HashEntry* entries;
+    int count;
+};
+
+extern HashTable* hash_table;  // made before main (uci/globals.cpp)
+extern int hash_generation;
+
+void hash_init(HashTable* table, int bytes);
+// Replaces the table by one of `megabytes` MB; answers 0, keeping the old
+// table, when the new one cannot be allocated.
+int hash_resize(int megabytes);
+void hash_clear();
+HashEntry* hash_probe(PlyState* state);
+void hash_store(Move move, int score, int bound, int depth, PlyState* state);
+void hash_probe_bounds(int* alpha, int* beta, Move* hash_move, int depth, PlyState* state);
+
+struct PvEntry {
+    U64 key;
+    U64 child_key;
+    Move move;
+};
+const int PV_TABLE_SIZE = 65536;
+extern PvEntry pv_table[PV_TABLE_SIZE];
+void pv_store(U64 key, U64 child_key, Move move);
+void pv_to_text(char* buffer);
+
+U64 attackers_to(U64 occ, int square);
+int see(Move move);
+
+extern int history_scores[64][64];
+void order_moves(PlyState* state);
+void sort_moves(int* keys, Move* moves, int count);
+
+void check_time();
+void print_info_score(int score);
+
+int search(int alpha, int beta, int depth, PlyState* state);
+int qsearch(int alpha, int beta, PlyState* state);
+void search_root(int max_depth, PlyState* root);

@@ -1,0 +1,27 @@
+// Start-up, the command loop, the protocol's move text and the output helper.
+#pragma once
+#include <cstdio>
+#include "board/board.h"
+
+extern const char ENGINE_NAME[];
+extern const char VERSION_TAG[];
+extern const char AUTHOR[];
+
+extern FILE* report_file;
+extern int go_enabled;
+
+void send_text(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+void uci_handshake();
+int poll_commands(PlyState* state);
+const char* find_after(const char* text, const char* key);
+int parse_int(const char* text);
+
+char* move_to_text(Move move);
+void parse_moves(const char* text, PlyState* game);
+
+// Start-up in main's order, shared by main and the tests.
+void start_engine();
