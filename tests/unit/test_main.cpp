@@ -2,8 +2,16 @@
 #include <gtest/gtest.h>
 #include "unit/engine_fixture.h"
 
+namespace {
+struct EngineEnvironment : ::testing::Environment {
+    void SetUp() override {
+        if (search_info) init_engine_for_tests();
+    }
+};
+}  // namespace
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    init_engine_for_tests();
+    ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
     return RUN_ALL_TESTS();
 }
