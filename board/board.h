@@ -123,6 +123,8 @@ extern U64 r_attacks[64][4096];
 extern U64 b_attacks[64][512];
 extern FILE* magics_file;
 extern int magics_read_error;
+// Candidates tried per square before the search gives up (tests lower it).
+extern int magic_candidate_limit;
 
 void init_magics();
 void find_rook_magic(int square);

@@ -1,0 +1,57 @@
+// Fixed attack sets of the leaping pieces and pawns, and the squares between two aligned squares.
+#include "board/board.h"
+
+U64 knight_attacks[64];
+U64 king_attacks[64];
+U64 pawn_attacks[2][64];
+U64 between[64][64];
+
+const int debruijn_table[64] = {
+    63, 0,  58, 1,  59, 47, 53, 2,  60, 39, 48, 27, 54, 33, 42, 3,
+    61, 51, 37, 40, 49, 18, 28, 20, 55, 30, 34, 11, 43, 14, 22, 4,
+    62, 57, 46, 52, 38, 26, 32, 41, 50, 36, 17, 19, 29, 10, 13, 21,
+    56, 45, 25, 31, 35, 16, 9,  12, 44, 24, 15, 8,  23, 7,  6,  5};
+
+static const U64 NOT_A = 0xFEFEFEFEFEFEFEFEULL;
+static const U64 NOT_H = 0x7F7F7F7F7F7F7F7FULL;
+static const U64 NOT_AB = 0xFCFCFCFCFCFCFCFCULL;
+static const U64 NOT_GH = 0x3F3F3F3F3F3F3F3FULL;
+
+static U64 squares_between(int a, int b) {
+    int dr = (b >> 3) - (a >> 3);
+    int df = (b & 7) - (a & 7);
+    int step;
+    if (a == b) return 0;
+    if (dr == 0) step = 1;
+    else if (df == 0) step = 8;
+    else if (dr == df) step = 9;
+    else if (dr == -df) step = 7;
+    else return 0;
+    int lo = a < b ? a : b;
+    int hi = a < b ? b : a;
+    U64 set = 0;
+    for (int s = lo + step; s < hi; s += step) set |= 1ULL << s;
+    return set;
+}
+
+void init_attack_tables() {
+    for (int s = 0; s < 64; s++) {
+        U64 b = 1ULL << s;
+        knight_attacks[s] = ((b & NOT_GH) << 10) | ((b & NOT_AB) << 6) | ((b & NOT_A) << 15) |
+                            ((b & NOT_H) << 17) | ((b & NOT_GH) >> 6) | ((b & NOT_AB) >> 10) |
+                            ((b & NOT_H) >> 15) | ((b & NOT_A) >> 17);
+    }
+    for (int s = 0; s < 64; s++) {
+        U64 b = 1ULL << s;
+        king_attacks[s] = (b << 8) | (b >> 8) | ((b & NOT_H) << 1) | ((b & NOT_A) >> 1) |
+                          ((b & NOT_A) << 7) | ((b & NOT_H) << 9) | ((b & NOT_H) >> 7) |
+                          ((b & NOT_A) >> 9);
+    }
+    for (int s = 0; s < 64; s++) {
+        U64 b = 1ULL << s;
+        pawn_attacks[BLACK][s] = ((b & NOT_A) >> 9) | ((b & NOT_H) >> 7);
+        pawn_attacks[WHITE][s] = ((b & NOT_H) << 9) | ((b & NOT_A) << 7);
+    }
+    for (int a = 0; a < 64; a++)
+        for (int b = 0; b < 64; b++) between[a][b] = squares_between(a, b);
+}

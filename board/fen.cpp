@@ -1,0 +1,245 @@
+#include <cstdlib>
+#include <cstring>
+#include "board/board.h"
+#include "search/search.h"
+
+extern const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// A full-move number is the game's history index, so it must leave room for a
+// long move list and a full-depth search below the end of the history.
+static const int MAX_FULLMOVE = 5300;
+// Counters are saturated well below the int range; no game gets near it.
+static const int MAX_COUNTER = 1000000000;
+
+// The fields of a FEN text, read without touching the engine's state.
+struct FenFields {
+    U64 pieces[12];
+    int side;
+    int castling;
+    int ep;
+    int halfmove;
+    int fullmove;
+    int long_rank;    // a rank described more than 8 squares
+    int extra_ranks;  // squares described below rank 1
+};
+
+static int is_blank(char c) { return c == ' '; }
+
+static int read_counter(const char* p) {
+    int value = 0;
+    while (*p >= '0' && *p <= '9') {
+        if (value < MAX_COUNTER) value = value * 10 + (*p - '0');
+        p++;
+    }
+    return value > MAX_COUNTER ? MAX_COUNTER : value;
+}
+
+// Reads the six fields; a text that ends early leaves the rest at their
+// defaults. Placement squares outside the board are never set.
+static void parse_fen(const char* fen, FenFields* f) {
+    memset(f, 0, sizeof(*f));
+    f->side = WHITE;
+    const char* p = fen;
+
+    int rank = 7, file = 0;
+    for (; *p && !is_blank(*p); p++) {
+        char c = *p;
+        const char* letter = strchr(piece_letters, c);
+        if (c != 0 && letter) {
+            if (rank < 0) f->extra_ranks = 1;
+            if (rank >= 0 && file < 8) {
+                f->pieces[letter - piece_letters] |= 1ULL << (rank * 8 + file);
+            }
+            file++;
+        } else if (c >= '1' && c <= '8') {
+            if (rank < 0) f->extra_ranks = 1;
+            file += c - '0';
+        } else if (c == '/') {
+            rank--;
+            file = 0;
+            continue;
+        } else {
+            continue;
+        }
+        if (file > 8) f->long_rank = 1;
+    }
+    if (!*p) return;
+    p++;  // the blank after the placement
+
+    if (!*p) return;
+    if (*p == 'b') f->side = BLACK;
+    if (!p[1] || !p[2]) return;
+    p += 2;  // the side letter and the blank after it
+
+    if (*p != '-') {
+        for (const char* q = p; *q && !is_blank(*q) && *q != '-'; q++) {
+            if (*q == 'K') f->castling |= CASTLE_WK;
+            else if (*q == 'Q') f->castling |= CASTLE_WQ;
+            else if (*q == 'k') f->castling |= CASTLE_BK;
+            else if (*q == 'q') f->castling |= CASTLE_BQ;
+        }
+    }
+    while (*p && !is_blank(*p)) p++;
+    if (!*p) return;
+    p++;
+
+    if (p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8') {
+        f->ep = (p[0] - 'a') + 8 * (p[1] - '1');
+    }
+    while (*p && !is_blank(*p)) p++;
+    if (!*p) return;
+    p++;
+
+    f->halfmove = read_counter(p);
+    while (*p && !is_blank(*p)) p++;
+    if (!*p) return;
+    p++;
+    f->fullmove = read_counter(p);
+}
+
+static U64 colour_pieces(const FenFields* f, int colour) {
+    U64 b = 0;
+    for (int code = colour; code < 12; code += 2) b |= f->pieces[code];
+    return b;
+}
+
+// Whether `attacker` attacks `square` on the parsed board.
+static int fen_attacks(const FenFields* f, int attacker, int square) {
+    U64 occ = colour_pieces(f, WHITE) | colour_pieces(f, BLACK);
+    const U64* pc = f->pieces;
+    if (pawn_attacks[attacker ^ 1][square] & pc[PAWN * 2 + attacker]) return 1;
+    if (knight_attacks[square] & pc[KNIGHT * 2 + attacker]) return 1;
+    if (king_attacks[square] & pc[KING * 2 + attacker]) return 1;
+    if (bishop_attacks(square, occ) & (pc[BISHOP * 2 + attacker] | pc[QUEEN * 2 + attacker])) return 1;
+    if (rook_attacks(square, occ) & (pc[ROOK * 2 + attacker] | pc[QUEEN * 2 + attacker])) return 1;
+    return 0;
+}
+
+const char* fen_error(const char* fen) {
+    FenFields f;
+    parse_fen(fen, &f);
+    if (f.extra_ranks) return "FEN refused: the placement describes more than 64 squares";
+    if (f.long_rank) return "FEN refused: a rank describes more than 8 squares";
+    for (int colour = BLACK; colour <= WHITE; colour++) {
+        if (popcount(f.pieces[KING * 2 + colour]) != 1) return "FEN refused: each side needs exactly one king";
+        if (popcount(colour_pieces(&f, colour)) > 16) return "FEN refused: a side has more than 16 pieces";
+        if (popcount(f.pieces[PAWN * 2 + colour]) > 8) return "FEN refused: a side has more than 8 pawns";
+    }
+    const U64 back_ranks = 0xFF000000000000FFULL;
+    if ((f.pieces[0] | f.pieces[1]) & back_ranks) return "FEN refused: a pawn stands on the first or last rank";
+    int waiting = f.side ^ 1;
+    if (fen_attacks(&f, f.side, lowest_bit_index(f.pieces[KING * 2 + waiting]))) {
+        return "FEN refused: the side not to move is in check";
+    }
+    return nullptr;
+}
+
+// Rights whose king and rook are not on their home squares cannot be used.
+static int usable_castling(const FenFields* f) {
+    int rights = f->castling;
+    const U64* pc = f->pieces;
+    if (!(pc[11] & (1ULL << 4)) || !(pc[7] & (1ULL << 7))) rights &= ~CASTLE_WK;
+    if (!(pc[11] & (1ULL << 4)) || !(pc[7] & (1ULL << 0))) rights &= ~CASTLE_WQ;
+    if (!(pc[10] & (1ULL << 60)) || !(pc[6] & (1ULL << 63))) rights &= ~CASTLE_BK;
+    if (!(pc[10] & (1ULL << 60)) || !(pc[6] & (1ULL << 56))) rights &= ~CASTLE_BQ;
+    return rights;
+}
+
+// An en-passant square stands only where the last move can have been a double step.
+static int usable_ep(const FenFields* f) {
+    int ep = f->ep;
+    if (ep == NO_SQUARE) return NO_SQUARE;
+    U64 occ = colour_pieces(f, WHITE) | colour_pieces(f, BLACK);
+    int pawn_square, behind;
+    int enemy_pawn;
+    if (f->side == WHITE) {
+        if ((ep >> 3) != 5) return NO_SQUARE;
+        pawn_square = ep - 8;
+        behind = ep + 8;
+        enemy_pawn = 0;
+    } else {
+        if ((ep >> 3) != 2) return NO_SQUARE;
+        pawn_square = ep + 8;
+        behind = ep - 8;
+        enemy_pawn = 1;
+    }
+    if (!(f->pieces[enemy_pawn] & (1ULL << pawn_square))) return NO_SQUARE;
+    if (occ & ((1ULL << ep) | (1ULL << behind))) return NO_SQUARE;
+    return ep;
+}
+
+void read_fen(const char* fen, PlyState* state) {
+    FenFields f;
+    parse_fen(fen, &f);
+
+    clear_game_history();
+    material[BLACK] = material[WHITE] = 0;
+    for (int code = 0; code < 12; code++) {
+        bitboards[code] = f.pieces[code];
+        for (U64 b = f.pieces[code]; b; b &= b - 1) {
+            mailbox[lowest_bit_index(b)] = code;
+            if (code < 10) material[code & 1] += piece_values[code];
+        }
+    }
+    occupancy[BLACK] = bitboards[0] | bitboards[2] | bitboards[4] | bitboards[6] | bitboards[8] | bitboards[10];
+    occupancy[WHITE] = bitboards[1] | bitboards[3] | bitboards[5] | bitboards[7] | bitboards[9] | bitboards[11];
+    side_to_move = f.side;
+
+    state->checkers = 0;
+    state->checker_square = 0;
+    state->castling_rights = usable_castling(&f);
+    state->ep_square = usable_ep(&f);
+    state->captured = NO_PIECE;
+    state->move_count = 0;
+
+    int fullmove = f.fullmove > MAX_FULLMOVE ? MAX_FULLMOVE : f.fullmove;
+    search_info->halfmove_clock = f.halfmove;
+    search_info->history_index = fullmove;
+    search_info->irreversible = fullmove;
+
+    state->key = compute_key(state);
+    game_history[fullmove].key = state->key;
+    game_history[fullmove].irreversible = fullmove;
+}
+
+char* write_fen(PlyState* state) {
+    char* text = (char*)calloc(512, 1);
+    if (!text) return nullptr;
+    char* p = text;
+    for (int rank = 7; rank >= 0; rank--) {
+        int empty = 0;
+        for (int file = 0; file < 8; file++) {
+            U64 bit = 1ULL << (rank * 8 + file);
+            int code = 0;
+            while (code < 12 && !(bitboards[code] & bit)) code++;
+            if (code == 12) {
+                empty++;
+                continue;
+            }
+            if (empty) *p++ = (char)('0' + empty);
+            empty = 0;
+            *p++ = piece_letters[code];
+        }
+        if (empty) *p++ = (char)('0' + empty);
+        if (rank) *p++ = '/';
+    }
+    *p++ = ' ';
+    *p++ = side_to_move == BLACK ? 'b' : 'w';
+    *p++ = ' ';
+    int rights = state->castling_rights;
+    if (rights & CASTLE_WK) *p++ = 'K';
+    if (rights & CASTLE_WQ) *p++ = 'Q';
+    if (rights & CASTLE_BK) *p++ = 'k';
+    if (rights & CASTLE_BQ) *p++ = 'q';
+    if (!(rights & 15)) *p++ = '-';
+    *p++ = ' ';
+    if (state->ep_square) {
+        *p++ = (char)('a' + (state->ep_square & 7));
+        *p++ = (char)('1' + (state->ep_square >> 3));
+    } else {
+        *p++ = '-';
+    }
+    int index = search_info->history_index;
+    snprintf(p, 512 - (p - text), " %i %i ", search_info->halfmove_clock, index >= 0 && index <= 500 ? index : 0);
+    return text;
+}

@@ -1,0 +1,296 @@
+#include "board/board.h"
+
+// Rights a move keeps when it leaves or lands on a square; built at start-up
+// with the other square tables.
+int castling_masks[64];
+
+// The half-move clock before the move that reached each history index, so a
+// take-back gives it back.
+static int clock_before[GAME_HISTORY_SIZE];
+
+static inline void push_history(U64 key, int old_clock) {
+    SearchInfo* si = search_info;
+    int h = ++si->history_index;
+    game_history[h].key = key;
+    game_history[h].irreversible = si->irreversible;
+    clock_before[h] = old_clock;
+}
+
+static inline void pop_history() {
+    SearchInfo* si = search_info;
+    int h = si->history_index;
+    si->halfmove_clock = clock_before[h];
+    game_history[h].key = 0;
+    game_history[h].irreversible = 0;
+    h--;
+    si->history_index = h;
+    si->irreversible = game_history[h].irreversible;
+}
+
+// Legality of castling: the king may not stand on, cross or land on an
+// attacked square. Only the king's own bitboard and the occupancy are moved.
+static int castling_path_attacked(int king, int from, int to, PlyState* child) {
+    int own = side_to_move;
+    U64 king_saved = bitboards[king], occ_saved = occupancy[own];
+    int saved_checkers = child->checkers, saved_square = child->checker_square;
+    int squares[3] = {from, (from + to) / 2, to};
+    int attacked = 0;
+    for (int i = 0; i < 3 && !attacked; i++) {
+        U64 bit = 1ULL << squares[i];
+        bitboards[king] = bit;
+        occupancy[own] = occ_saved | bit;
+        find_checkers(child);
+        attacked = child->checkers;
+    }
+    bitboards[king] = king_saved;
+    occupancy[own] = occ_saved;
+    child->checkers = saved_checkers;
+    child->checker_square = saved_square;
+    return attacked;
+}
+
+static inline void castle_rook_squares(int from, int to, int* rook_from, int* rook_to) {
+    if (to > from) {
+        *rook_from = to + 1;
+        *rook_to = to - 1;
+    } else {
+        *rook_from = to - 2;
+        *rook_to = to + 1;
+    }
+}
+
+// Puts the board back as it was before move m (the bitboards, occupancies,
+// mailbox and material); `victim` is what m took.
+static inline void undo_board(Move m, int victim) {
+    int piece = move_piece(m), from = move_from(m), to = move_to(m);
+    int own = piece & 1, enemy = own ^ 1;
+    U64 from_bit = 1ULL << from, to_bit = 1ULL << to, both = from_bit | to_bit;
+    switch (m & MOVE_FLAGS) {
+        case MOVE_CAPTURE:
+            bitboards[piece] ^= both;
+            occupancy[own] ^= both;
+            bitboards[victim] ^= to_bit;
+            occupancy[enemy] ^= to_bit;
+            mailbox[from] = piece;
+            mailbox[to] = victim;
+            material[enemy] += piece_values[victim];
+            break;
+        case MOVE_CASTLING: {
+            int rook = ROOK * 2 + own, rook_from, rook_to;
+            castle_rook_squares(from, to, &rook_from, &rook_to);
+            U64 rook_both = (1ULL << rook_from) | (1ULL << rook_to);
+            bitboards[piece] ^= both;
+            bitboards[rook] ^= rook_both;
+            occupancy[own] ^= both ^ rook_both;
+            mailbox[from] = piece;
+            mailbox[rook_from] = rook;
+            break;
+        }
+        case MOVE_PROMOTION:
+        case MOVE_PROMOTION | MOVE_CAPTURE: {
+            int promoted = own + 2 * (int)(m & 3) + 2;
+            bitboards[promoted] ^= to_bit;
+            bitboards[piece] ^= from_bit;
+            occupancy[own] ^= both;
+            mailbox[from] = piece;
+            material[own] += piece_values[piece] - piece_values[promoted];
+            if (m & MOVE_CAPTURE) {
+                bitboards[victim] ^= to_bit;
+                occupancy[enemy] ^= to_bit;
+                mailbox[to] = victim;
+                material[enemy] += piece_values[victim];
+            }
+            break;
+        }
+        case MOVE_EN_PASSANT: {
+            int victim_square = (to & 7) | (from & 56);
+            U64 victim_bit = 1ULL << victim_square;
+            bitboards[piece] ^= both;
+            occupancy[own] ^= both;
+            bitboards[piece ^ 1] ^= victim_bit;
+            occupancy[enemy] ^= victim_bit;
+            mailbox[from] = piece;
+            mailbox[victim_square] = piece ^ 1;
+            material[enemy] += piece_values[piece ^ 1];
+            break;
+        }
+        default:
+            bitboards[piece] ^= both;
+            occupancy[own] ^= both;
+            mailbox[from] = piece;
+            break;
+    }
+}
+
+Move make_move(int index, PlyState* parent, PlyState* child) {
+    SearchInfo* si = search_info;
+    // A full history has no room for the position; refuse rather than write past it.
+    if (si->history_index + 1 >= GAME_HISTORY_SIZE) return 0;
+
+    Move m = parent->moves[index];
+    int piece = move_piece(m), from = move_from(m), to = move_to(m);
+    int own = side_to_move, enemy = own ^ 1;
+    int old_clock = si->halfmove_clock, old_irreversible = si->irreversible;
+    // Parent and child may be one record: read the parent's fields first.
+    int rights = castling_masks[from] & castling_masks[to] & parent->castling_rights;
+    U64 key = parent->board_key ^ zobrist_side;
+    U64 from_bit = 1ULL << from, to_bit = 1ULL << to, both = from_bit | to_bit;
+    int ep = NO_SQUARE;
+
+    switch (m & MOVE_FLAGS) {
+        case MOVE_CASTLING: {
+            if (castling_path_attacked(piece, from, to, child)) return 0;
+            int rook = ROOK * 2 + own, rook_from, rook_to;
+            castle_rook_squares(from, to, &rook_from, &rook_to);
+            U64 rook_both = (1ULL << rook_from) | (1ULL << rook_to);
+            bitboards[piece] ^= both;
+            bitboards[rook] ^= rook_both;
+            occupancy[own] ^= both ^ rook_both;
+            mailbox[to] = piece;
+            mailbox[rook_to] = rook;
+            key ^= zobrist_piece[piece][from] ^ zobrist_piece[piece][to] ^ zobrist_piece[rook][rook_from] ^
+                   zobrist_piece[rook][rook_to];
+            si->halfmove_clock++;
+            break;
+        }
+        case MOVE_CAPTURE: {
+            int victim = mailbox[to];
+            parent->captured = victim;
+            bitboards[piece] ^= both;
+            occupancy[own] ^= both;
+            bitboards[victim] ^= to_bit;
+            occupancy[enemy] ^= to_bit;
+            mailbox[to] = piece;
+            material[enemy] -= piece_values[victim];
+            key ^= zobrist_piece[piece][from] ^ zobrist_piece[piece][to] ^ zobrist_piece[victim][to];
+            si->halfmove_clock = 0;
+            si->irreversible = si->history_index;
+            break;
+        }
+        case MOVE_PROMOTION:
+        case MOVE_PROMOTION | MOVE_CAPTURE: {
+            int promoted = own + 2 * (int)(m & 3) + 2;
+            if (m & MOVE_CAPTURE) {
+                int victim = mailbox[to];
+                parent->captured = victim;
+                bitboards[victim] ^= to_bit;
+                occupancy[enemy] ^= to_bit;
+                material[enemy] -= piece_values[victim];
+                key ^= zobrist_piece[victim][to];
+            }
+            bitboards[piece] ^= from_bit;
+            bitboards[promoted] ^= to_bit;
+            occupancy[own] ^= both;
+            mailbox[to] = promoted;
+            material[own] += piece_values[promoted] - piece_values[piece];
+            key ^= zobrist_piece[piece][from] ^ zobrist_piece[promoted][to];
+            si->halfmove_clock = 0;
+            si->irreversible = si->history_index;
+            break;
+        }
+        case MOVE_EN_PASSANT: {
+            int victim = piece ^ 1;
+            int victim_square = (to & 7) | (from & 56);
+            U64 victim_bit = 1ULL << victim_square;
+            parent->captured = victim;
+            bitboards[piece] ^= both;
+            occupancy[own] ^= both;
+            bitboards[victim] ^= victim_bit;
+            occupancy[enemy] ^= victim_bit;
+            mailbox[to] = piece;
+            material[enemy] -= piece_values[victim];
+            key ^= zobrist_piece[piece][from] ^ zobrist_piece[piece][to] ^ zobrist_piece[victim][victim_square];
+            si->halfmove_clock = 0;
+            si->irreversible = si->history_index;
+            break;
+        }
+        case MOVE_DOUBLE_PUSH:
+            bitboards[piece] ^= both;
+            occupancy[own] ^= both;
+            mailbox[to] = piece;
+            key ^= zobrist_piece[piece][from] ^ zobrist_piece[piece][to];
+            ep = (from + to) / 2;
+            si->halfmove_clock = 0;
+            si->irreversible = si->history_index;
+            break;
+        default:
+            bitboards[piece] ^= both;
+            occupancy[own] ^= both;
+            mailbox[to] = piece;
+            key ^= zobrist_piece[piece][from] ^ zobrist_piece[piece][to];
+            if (piece <= 1) {
+                si->halfmove_clock = 0;
+                si->irreversible = si->history_index;
+            } else {
+                si->halfmove_clock++;
+            }
+            break;
+    }
+
+    child->ep_square = ep;
+    child->castling_rights = rights;
+    child->board_key = key;
+    child->key = zobrist_ep[ep] ^ zobrist_castling[rights] ^ key;
+
+    int saved_checkers = child->checkers, saved_square = child->checker_square;
+    find_checkers(child);
+    int in_check = child->checkers;
+    child->checkers = saved_checkers;
+    child->checker_square = saved_square;
+    if (in_check) {
+        undo_board(m, parent->captured);
+        si->halfmove_clock = old_clock;
+        si->irreversible = old_irreversible;
+        return 0;
+    }
+
+    side_to_move = enemy;
+    push_history(child->key, old_clock);
+    si->ply++;
+    return m;
+}
+
+void unmake_move(int index, PlyState* parent) {
+    Move m = parent->moves[index];
+    side_to_move ^= 1;
+    search_info->ply--;
+    pop_history();
+    undo_board(m, parent->captured);
+}
+
+void make_null_move(PlyState* parent, PlyState* child) {
+    SearchInfo* si = search_info;
+    child->ep_square = NO_SQUARE;
+    child->castling_rights = parent->castling_rights;
+    child->board_key = parent->board_key ^ zobrist_side;
+    child->key = parent->key ^ zobrist_side ^ zobrist_ep[parent->ep_square];
+    side_to_move ^= 1;
+    si->ply++;
+    int old_clock = si->halfmove_clock++;
+    push_history(child->key, old_clock);
+}
+
+void unmake_null_move() {
+    side_to_move ^= 1;
+    search_info->ply--;
+    pop_history();
+}
+
+int play_move(Move move, int promotion, PlyState* game) {
+    // Moves of the game must leave room for a full-depth search above them.
+    if (search_info->history_index + 1 + MAX_PLY >= GAME_HISTORY_SIZE) return 0;
+    int n = generate_moves(game);
+    Move mask = promotion ? 0xFFFF13 : 0xFFFF00;
+    int i = 0;
+    while (i < n && (game->moves[i] & mask) != move) i++;
+    if (i == n) return 0;
+
+    int rights = game->castling_rights, ep = game->ep_square;
+    U64 key = game->key, board_key = game->board_key;
+    if (make_move(i, game, game)) return 1;
+    game->castling_rights = rights;
+    game->ep_square = ep;
+    game->key = key;
+    game->board_key = board_key;
+    return 0;
+}

@@ -1,0 +1,213 @@
+#include "board/board.h"
+#include "search/search.h"
+
+static const int kingside_rights[2] = {CASTLE_BK, CASTLE_WK};
+static const int queenside_rights[2] = {CASTLE_BQ, CASTLE_WQ};
+static const U64 kingside_empty[2] = {0x6000000000000000ULL, 0x60ULL};
+static const U64 queenside_empty[2] = {0x0E00000000000000ULL, 0xEULL};
+
+static const U64 NOT_FILE_H = 0x7F7F7F7F7F7F7F7FULL;
+static const U64 NOT_FILE_A = 0xFEFEFEFEFEFEFEFEULL;
+
+static inline Move make_word(int piece, int from, int to, Move flags) {
+    return ((Move)piece << 24) | ((Move)from << 16) | ((Move)to << 8) | flags;
+}
+
+// One word per target, ascending; the capture bit where an enemy stands.
+static inline Move* add_targets(Move* out, int piece, int from, U64 targets, U64 enemy) {
+    while (targets) {
+        int to = lowest_bit_index(targets);
+        U64 bit = targets & (0 - targets);
+        *out++ = make_word(piece, from, to, (bit & enemy) ? MOVE_CAPTURE : 0);
+        targets ^= bit;
+    }
+    return out;
+}
+
+static inline Move* add_promotions(Move* out, int pawn, int from, int to, Move flags) {
+    Move base = make_word(pawn, from, to, flags);
+    out[0] = base;
+    out[1] = base | 1;
+    out[2] = base | 2;
+    out[3] = base | 3;
+    return out + 4;
+}
+
+// Pawn moves of one shifted set: `delta` is to - from; targets on the last
+// rank become four promotion words.
+static inline Move* add_pawn_row(Move* out, int pawn, U64 targets, int delta, Move flags, U64 last_rank) {
+    while (targets) {
+        int to = lowest_bit_index(targets);
+        U64 bit = targets & (0 - targets);
+        if (bit & last_rank) {
+            out = add_promotions(out, pawn, to - delta, to, flags | MOVE_PROMOTION);
+        } else {
+            *out++ = make_word(pawn, to - delta, to, flags);
+        }
+        targets ^= bit;
+    }
+    return out;
+}
+
+void find_checkers(PlyState* state) {
+    int own = side_to_move, enemy = own ^ 1;
+    int k = lowest_bit_index(bitboards[KING * 2 + own]);
+    U64 all = occupancy[0] | occupancy[1];
+    U64 queens = bitboards[QUEEN * 2 + enemy];
+    U64 sliders = (bishop_attacks(k, all) & (bitboards[BISHOP * 2 + enemy] | queens)) |
+                  (rook_attacks(k, all) & (bitboards[ROOK * 2 + enemy] | queens));
+    int count = popcount(sliders);
+    int square = lowest_bit_index(sliders);
+    U64 pawns = pawn_attacks[own][k] & bitboards[PAWN * 2 + enemy];
+    if (pawns) {
+        count++;
+        square = lowest_bit_index(pawns);
+    }
+    for (U64 knights = knight_attacks[k] & bitboards[KNIGHT * 2 + enemy]; knights; knights &= knights - 1) {
+        count++;
+        square = lowest_bit_index(knights);
+    }
+    U64 king = bitboards[KING * 2 + enemy];
+    if (king_attacks[k] & king) {
+        count++;
+        square = lowest_bit_index(king);
+    }
+    state->checkers = count;
+    state->checker_square = square;
+}
+
+// Queens, rooks, bishops and knights of the side to move, in that order.
+static inline Move* add_piece_moves(Move* out, int own, U64 all, U64 allowed, U64 enemy_occ) {
+    for (U64 b = bitboards[QUEEN * 2 + own]; b; b &= b - 1) {
+        int from = lowest_bit_index(b);
+        out = add_targets(out, QUEEN * 2 + own, from, queen_attacks(from, all) & allowed, enemy_occ);
+    }
+    for (U64 b = bitboards[ROOK * 2 + own]; b; b &= b - 1) {
+        int from = lowest_bit_index(b);
+        out = add_targets(out, ROOK * 2 + own, from, rook_attacks(from, all) & allowed, enemy_occ);
+    }
+    for (U64 b = bitboards[BISHOP * 2 + own]; b; b &= b - 1) {
+        int from = lowest_bit_index(b);
+        out = add_targets(out, BISHOP * 2 + own, from, bishop_attacks(from, all) & allowed, enemy_occ);
+    }
+    for (U64 b = bitboards[KNIGHT * 2 + own]; b; b &= b - 1) {
+        int from = lowest_bit_index(b);
+        out = add_targets(out, KNIGHT * 2 + own, from, knight_attacks[from] & allowed, enemy_occ);
+    }
+    return out;
+}
+
+int generate_moves(PlyState* state) {
+    int own = side_to_move;
+    U64 own_occ = occupancy[own], enemy_occ = occupancy[own ^ 1];
+    U64 all = own_occ | enemy_occ, empty = ~all;
+    U64 mask = ~0ULL;
+    state->evasion_mask = mask;
+    state->captured = NO_PIECE;
+    state->move_count = 0;
+    find_checkers(state);
+
+    Move* const start = state->moves;
+    Move* out = start;
+    int k = lowest_bit_index(bitboards[KING * 2 + own]);
+    int king = KING * 2 + own;
+    out = add_targets(out, king, k, king_attacks[k] & ~own_occ, enemy_occ);
+
+    if (state->checkers >= 2) return state->move_count = (int)(out - start);
+    if (state->checkers == 1) {
+        mask = (1ULL << state->checker_square) | between[state->checker_square][k];
+        state->evasion_mask = mask;
+    }
+
+    int rights = state->castling_rights;
+    if ((rights & kingside_rights[own]) && !(all & kingside_empty[own])) {
+        *out++ = make_word(king, k, k + 2, MOVE_CASTLING);
+    }
+    if ((rights & queenside_rights[own]) && !(all & queenside_empty[own])) {
+        *out++ = make_word(king, k, k - 2, MOVE_CASTLING);
+    }
+
+    out = add_piece_moves(out, own, all, ~own_occ & mask, enemy_occ);
+
+    U64 pawns = bitboards[own];
+    if (own == WHITE) {
+        const U64 last = 0xFF00000000000000ULL;
+        out = add_pawn_row(out, own, ((pawns & NOT_FILE_H) << 9) & enemy_occ & mask, 9, MOVE_CAPTURE, last);
+        out = add_pawn_row(out, own, ((pawns & NOT_FILE_A) << 7) & enemy_occ & mask, 7, MOVE_CAPTURE, last);
+        out = add_pawn_row(out, own, (pawns << 8) & empty & mask, 8, 0, last);
+        out = add_pawn_row(out, own, (pawns << 16) & 0xFF000000ULL & empty & (empty << 8) & mask, 16,
+                           MOVE_DOUBLE_PUSH, 0);
+    } else {
+        const U64 last = 0xFFULL;
+        out = add_pawn_row(out, own, ((pawns & NOT_FILE_H) >> 7) & enemy_occ & mask, -7, MOVE_CAPTURE, last);
+        out = add_pawn_row(out, own, ((pawns & NOT_FILE_A) >> 9) & enemy_occ & mask, -9, MOVE_CAPTURE, last);
+        out = add_pawn_row(out, own, (pawns >> 8) & empty & mask, -8, 0, last);
+        out = add_pawn_row(out, own, (pawns >> 16) & 0xFF00000000ULL & empty & (empty >> 8) & mask, -16,
+                           MOVE_DOUBLE_PUSH, 0);
+    }
+
+    int ep = state->ep_square;
+    if (ep != NO_SQUARE) {
+        for (U64 b = pawn_attacks[own ^ 1][ep] & pawns; b; b &= b - 1) {
+            *out++ = make_word(own, lowest_bit_index(b), ep, MOVE_EN_PASSANT);
+        }
+    }
+    return state->move_count = (int)(out - start);
+}
+
+int generate_captures(PlyState* state) {
+    int own = side_to_move;
+    U64 own_occ = occupancy[own], enemy_occ = occupancy[own ^ 1];
+    U64 all = own_occ | enemy_occ, empty = ~all;
+    U64 mask = ~0ULL;
+    state->evasion_mask = mask;
+    state->captured = NO_PIECE;
+    state->move_count = 0;
+    find_checkers(state);
+
+    Move* const start = state->moves;
+    Move* out = start;
+    int k = lowest_bit_index(bitboards[KING * 2 + own]);
+    out = add_targets(out, KING * 2 + own, k, king_attacks[k] & enemy_occ, enemy_occ);
+
+    if (state->checkers >= 2) return state->move_count = (int)(out - start);
+    if (state->checkers == 1) {
+        mask = (1ULL << state->checker_square) | between[state->checker_square][k];
+        state->evasion_mask = mask;
+    }
+
+    out = add_piece_moves(out, own, all, enemy_occ & mask, enemy_occ);
+
+    U64 pawns = bitboards[own];
+    if (own == WHITE) {
+        const U64 last = 0xFF00000000000000ULL;
+        out = add_pawn_row(out, own, ((pawns & NOT_FILE_H) << 9) & enemy_occ & mask, 9, MOVE_CAPTURE, last);
+        out = add_pawn_row(out, own, ((pawns & NOT_FILE_A) << 7) & enemy_occ & mask, 7, MOVE_CAPTURE, last);
+        out = add_pawn_row(out, own, (pawns << 8) & empty & mask & 0xFFFF000000000000ULL, 8, 0, last);
+    } else {
+        const U64 last = 0xFFULL;
+        out = add_pawn_row(out, own, ((pawns & NOT_FILE_H) >> 7) & enemy_occ & mask, -7, MOVE_CAPTURE, last);
+        out = add_pawn_row(out, own, ((pawns & NOT_FILE_A) >> 9) & enemy_occ & mask, -9, MOVE_CAPTURE, last);
+        out = add_pawn_row(out, own, (pawns >> 8) & empty & mask & 0xFFFFULL, -8, 0, last);
+    }
+    return state->move_count = (int)(out - start);
+}
+
+int generate_legal_moves(PlyState* state) {
+    int keys[MAX_MOVES];
+    int n = generate_moves(state);
+    int legal = 0;
+    PlyState* child = state->next;
+    for (int i = 0; i < n; i++) {
+        if (make_move(i, state, child)) {
+            keys[i] = 1;
+            legal++;
+            unmake_move(i, state);
+        } else {
+            keys[i] = 0;
+        }
+    }
+    sort_moves(keys, state->moves, n);
+    state->move_count = legal;
+    return legal;
+}

@@ -1,0 +1,43 @@
+#include "board/board.h"
+#include "uci/uci.h"
+
+// Rights of each 4-bit value, highest bit first.
+static const char castling_text[16][5] = {
+    "-", "K", "Q", "QK", "k", "kK", "kQ", "kQK",
+    "q", "qK", "qQ", "qQK", "qk", "qkK", "qkQ", "qkQK",
+};
+
+static void print_square_name(int square) {
+    send_text("%c%c", 'a' + (square & 7), '1' + (square >> 3));
+}
+
+void print_board(PlyState* state) {
+    // A position set by "position" still holds the check count of the one
+    // before its last move; show the check of the position printed.
+    find_checkers(state);
+    for (int rank = 7; rank >= 0; rank--) {
+        send_text("\n");
+        for (int file = 0; file < 8; file++) {
+            U64 bit = 1ULL << (rank * 8 + file);
+            int code = 0;
+            while (code < 12 && !(bitboards[code] & bit)) code++;
+            send_text("%c", code < 12 ? piece_letters[code] : '.');
+        }
+    }
+    send_text("\n");
+    if (state->checkers) send_text("\ncheck!\n");
+    send_text("\ncastling: %s\n", castling_text[state->castling_rights & 15]);
+}
+
+void print_perft_move(Move move) {
+    send_text(" %c", piece_letters[move_piece(move) % 12]);
+    print_square_name(move_from(move));
+    if (move & (MOVE_CAPTURE | MOVE_EN_PASSANT)) {
+        send_text("x");
+        print_square_name(move_to(move));
+        if (move & MOVE_EN_PASSANT) send_text(" ep");
+    } else {
+        print_square_name(move_to(move));
+        send_text(" ");
+    }
+}

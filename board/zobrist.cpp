@@ -1,0 +1,48 @@
+// Zobrist keys of positions, and the game history that the repetition test reads.
+#include "board/board.h"
+#include "search/search.h"
+
+U64 zobrist_piece[12][64];
+U64 zobrist_ep[64];
+U64 zobrist_castling[16];
+U64 zobrist_side;
+
+void init_zobrist() {
+    for (int piece = 0; piece < 12; piece++)
+        for (int sq = 0; sq < 64; sq++) zobrist_piece[piece][sq] = random_u64();
+    // Only ranks 3 and 6 can hold an en-passant target; the rest stay 0.
+    for (int sq = 16; sq <= 23; sq++) zobrist_ep[sq] = random_u64();
+    for (int sq = 40; sq <= 47; sq++) zobrist_ep[sq] = random_u64();
+    for (int rights = 0; rights < 16; rights++) zobrist_castling[rights] = random_u64();
+    zobrist_side = random_u64();
+    hash_clear();
+    clear_game_history();
+}
+
+U64 compute_key(PlyState* state) {
+    U64 key = 0;
+    for (int piece = 0; piece < 12; piece++) {
+        for (U64 b = bitboards[piece]; b; b &= b - 1) key ^= zobrist_piece[piece][lowest_bit_index(b & (0 - b))];
+    }
+    if (side_to_move == WHITE) key ^= zobrist_side;
+    state->board_key = key;
+    return key ^ zobrist_castling[state->castling_rights & 15] ^ zobrist_ep[state->ep_square & 63];
+}
+
+void clear_game_history() {
+    for (int i = 0; i < GAME_HISTORY_SIZE; i++) {
+        game_history[i].key = 0;
+        game_history[i].irreversible = 0;
+    }
+}
+
+int is_repetition(PlyState* state) {
+    int h = search_info->history_index;
+    int r = search_info->irreversible;
+    int j = h - 2;
+    // Never look past the last slot, keeping the side to move of the walk.
+    if (j > GAME_HISTORY_SIZE - 1) j -= ((j - (GAME_HISTORY_SIZE - 1) + 1) / 2) * 2;
+    for (; j > r && j >= 0; j -= 2)
+        if (game_history[j].key == state->key) return 1;
+    return 0;
+}

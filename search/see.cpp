@@ -1,0 +1,66 @@
+#include "search/search.h"
+
+U64 attackers_to(U64 occ, int square) {
+    U64 knights = bitboards[2 * KNIGHT] | bitboards[2 * KNIGHT + 1];
+    U64 kings = bitboards[2 * KING] | bitboards[2 * KING + 1];
+    U64 queens = bitboards[2 * QUEEN] | bitboards[2 * QUEEN + 1];
+    U64 rooks = bitboards[2 * ROOK] | bitboards[2 * ROOK + 1] | queens;
+    U64 bishops = bitboards[2 * BISHOP] | bitboards[2 * BISHOP + 1] | queens;
+    return (knight_attacks[square] & knights) |
+           (pawn_attacks[WHITE][square] & bitboards[2 * PAWN + BLACK]) |
+           (pawn_attacks[BLACK][square] & bitboards[2 * PAWN + WHITE]) |
+           (king_attacks[square] & kings) |
+           (rook_attacks(square, occ) & rooks) |
+           (bishop_attacks(square, occ) & bishops);
+}
+
+static inline int max_of(int a, int b) { return a > b ? a : b; }
+
+// Swap-list exchange on the target square, least valuable attacker first.
+int see(Move move) {
+    const int from = move_from(move), to = move_to(move), piece = move_piece(move);
+    U64 occ = occupancy[0] | occupancy[1];
+    U64 attackers = attackers_to(occ, to);
+    // One entry per capture, and every capture removes one of at most 64 pieces.
+    int gain[66];
+    gain[0] = piece_values[mailbox[to]];
+    gain[1] = piece_values[piece] - gain[0];
+    if (max_of(-gain[0], gain[1]) < 0) return gain[0];
+
+    const U64 queens = bitboards[2 * QUEEN] | bitboards[2 * QUEEN + 1];
+    const U64 rooks = bitboards[2 * ROOK] | bitboards[2 * ROOK + 1];
+    const U64 bishops = bitboards[2 * BISHOP] | bitboards[2 * BISHOP + 1];
+    int d = 1;
+    int last = from;
+    int side = (piece & 1) ^ 1;
+    for (;;) {
+        U64 last_bit = 1ULL << last;
+        attackers &= ~last_bit;
+        occ &= ~last_bit;
+        // Sliders behind the piece that just captured join in.
+        int type = mailbox[last] >> 1;
+        if (type == PAWN) {
+            attackers |= bishop_attacks(to, occ) & (bishops | queens) & occ;
+        } else if (type == ROOK || type == QUEEN) {
+            attackers |= ((rook_attacks(to, occ) & rooks) | (queen_attacks(to, occ) & queens)) & occ;
+        } else if (type == BISHOP) {
+            attackers |= ((bishop_attacks(to, occ) & bishops) | (queen_attacks(to, occ) & queens)) & occ;
+        }
+        int square = -1;
+        for (int t = PAWN; t <= KING; t++) {
+            U64 b = attackers & bitboards[2 * t + side];
+            if (b) {
+                square = lowest_bit_index(b);
+                break;
+            }
+        }
+        if (square < 0) break;
+        d++;
+        gain[d] = piece_values[mailbox[square]] - gain[d - 1];
+        if (max_of(-gain[d - 1], gain[d]) < 0) break;
+        last = square;
+        side ^= 1;
+    }
+    for (int i = d - 1; i >= 1; i--) gain[i - 1] = -max_of(-gain[i - 1], gain[i]);
+    return gain[0];
+}

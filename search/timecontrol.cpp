@@ -1,0 +1,56 @@
+#include "search/search.h"
+#include "platform/platform.h"
+#include "uci/uci.h"
+
+static void send_score_text(int score) {
+    if (score > MATE_BOUND)
+        send_text("score mate %i ", (MATE - score + 1) / 2);
+    else if (score < -MATE_BOUND)
+        send_text("score mate %i ", -((MATE + score + 1) / 2));
+    else
+        send_text("score cp %i ", score);
+}
+
+void print_info_score(int score) {
+    send_text("info depth %i ", search_info->depth);
+    send_score_text(score);
+}
+
+// Clock differences wrap like 32-bit readings do.
+static inline int elapsed(int now, int since) { return (int)((unsigned int)now - (unsigned int)since); }
+
+void check_time() {
+    SearchInfo* si = search_info;
+    if (si->state != SEARCH_RUNNING) return;
+    const int now = clock_ms();
+
+    if (!si->infinite && si->best_move != 0 && si->depth > 2 &&
+        elapsed(now, si->start_clock) > si->soft_limit) {
+        print_info_score(si->iteration_score);
+        send_text("pv %s\n", move_to_text(si->best_move));
+        send_text("bestmove %s \n", move_to_text(si->best_move));
+        si->state = SEARCH_STOPPED;
+        return;
+    }
+
+    if (si->nodes > REPORT_NODES) {
+        const int interval = elapsed(now, si->report_clock);
+        long long rate = 0;
+        if (interval != 0) rate = (long long)((double)si->nodes / (interval * 0.001));
+        send_text("info time %i ", elapsed(now, si->start_clock));
+        send_text("nodes %lld ", si->nodes);
+        send_text("nps %lld ", rate);
+        send_text("cpuload 1000\n");
+        si->nodes = 0;
+        si->report_clock = now;
+    }
+
+    if (si->best_pending && si->iteration_score != si->printed_score && si->depth > 2) {
+        si->printed_score = si->iteration_score;
+        char pv[1000] = {0};
+        pv_to_text(pv);
+        print_info_score(si->iteration_score);
+        send_text("pv %s\n", pv);
+        si->best_pending = 0;
+    }
+}

@@ -1,0 +1,175 @@
+#include "unit/search_test_util.h"
+
+namespace {
+
+// Every band in one position: white to move with castling, an en-passant
+// capture on f6, promotions on g8 and h8, captures that win, trade and lose.
+const char* BANDS_FEN = "k6r/p3n1P1/8/1r1qPpn1/8/6n1/8/RNBQK2R w K f6 0 1";
+
+const Move CASTLE = word(WK, "e1", "g1", MOVE_CASTLING);
+const Move KING_STEP = word(WK, "e1", "f2");
+const Move KNIGHT_FORK = word(WN, "b1", "c3");
+const Move BISHOP_WINS = word(WB, "c1", "g5", MOVE_CAPTURE);
+const Move ROOK_LOSES = word(WR, "a1", "a7", MOVE_CAPTURE);
+const Move QUEEN_TRADES = word(WQ, "d1", "d5", MOVE_CAPTURE);
+const Move EN_PASSANT = word(WP, "e5", "f6", MOVE_EN_PASSANT);
+const Move PUSH_PROMOTES = word(WP, "g7", "g8", MOVE_PROMOTION | 3);
+const Move TAKE_PROMOTES = word(WP, "g7", "h8", MOVE_PROMOTION | MOVE_CAPTURE | 3);
+
+class SearchOrder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        hash_clear();
+        memset(history_scores, 0, sizeof history_scores);
+        hash_generation = 7;
+    }
+    void TearDown() override {
+        hash_clear();
+        memset(history_scores, 0, sizeof history_scores);
+    }
+
+    // The key order_moves gives x, found by racing it against a quiet king
+    // move whose key is nothing but its history counter: the smallest counter
+    // that keeps the reference first is x's key.
+    static int key_of(Move x, Move reference) {
+        PlyState* st = ply_ring;
+        int* h = &history_scores[move_from(reference)][move_to(reference)];
+        long long lo = -(1LL << 30), hi = 1LL << 30;
+        while (lo < hi) {
+            long long mid = lo + ((hi - lo) >> 1);
+            *h = (int)mid;
+            st->moves[0] = reference;
+            st->moves[1] = x;
+            st->move_count = 2;
+            order_moves(st);
+            if (st->moves[0] == reference)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        *h = 0;
+        return (int)lo;
+    }
+    static int band_key(Move x) { return key_of(x, word(WK, "e1", "d2")); }
+};
+
+TEST_F(SearchOrder, KeysOfEachBand) {
+    set_position(BANDS_FEN);
+    struct {
+        const char* what;
+        Move move;
+        int key;
+    } cases[] = {
+        {"knight attacking rook and queen", KNIGHT_FORK, 15 + 30 + 8},
+        {"castling: history only", CASTLE, 0},
+        {"king step next to a knight: history only", KING_STEP, 0},
+        {"winning capture", BISHOP_WINS, 0x1000000 + 325},
+        {"losing capture", ROOK_LOSES, -400 - 0x10000},
+        {"even trade: no bonus, no threats", QUEEN_TRADES, 0},
+        {"en passant by threats plus the pawn step", EN_PASSANT, 0x100000 + 10 + 8},
+        {"push promotion", PUSH_PROMOTES, 0x2000000 + 0x400000},
+        {"capture promotion skips the exchange", TAKE_PROMOTES, 0x2000000 + 0x400000},
+    };
+    for (const auto& c : cases) EXPECT_EQ(band_key(c.move), c.key) << c.what;
+}
+
+TEST_F(SearchOrder, HistoryAddsToEveryBand) {
+    set_position(BANDS_FEN);
+    history_scores[sq("b1")][sq("c3")] = 1000;
+    history_scores[sq("c1")][sq("g5")] = 77;
+    EXPECT_EQ(band_key(KNIGHT_FORK), 1000 + 53);
+    EXPECT_EQ(band_key(BISHOP_WINS), 77 + 0x1000000 + 325);
+}
+
+TEST_F(SearchOrder, HashMoveFirstEvenWhenItLoses) {
+    PlyState* st = set_position(BANDS_FEN);
+    hash_store(ROOK_LOSES, 0, BOUND_EXACT, 3, st);
+    EXPECT_EQ(band_key(ROOK_LOSES), 0x4000000);
+
+    Move list[] = {CASTLE, KNIGHT_FORK, BISHOP_WINS, ROOK_LOSES, QUEEN_TRADES,
+                   EN_PASSANT, PUSH_PROMOTES, TAKE_PROMOTES, KING_STEP};
+    const int n = sizeof list / sizeof list[0];
+    memcpy(st->moves, list, sizeof list);
+    st->move_count = n;
+    order_moves(st);
+    EXPECT_EQ(st->moves[0], ROOK_LOSES);
+    // Both promotions next, in either order, then the winning capture, the
+    // en-passant capture and the fork; the rest have key 0.
+    EXPECT_TRUE((st->moves[1] == PUSH_PROMOTES && st->moves[2] == TAKE_PROMOTES) ||
+                (st->moves[1] == TAKE_PROMOTES && st->moves[2] == PUSH_PROMOTES));
+    EXPECT_EQ(st->moves[3], BISHOP_WINS);
+    EXPECT_EQ(st->moves[4], EN_PASSANT);
+    EXPECT_EQ(st->moves[5], KNIGHT_FORK);
+}
+
+TEST_F(SearchOrder, WithoutHashMoveTheLosingCaptureGoesLast) {
+    PlyState* st = set_position(BANDS_FEN);
+    Move list[] = {ROOK_LOSES, CASTLE, QUEEN_TRADES, KING_STEP, BISHOP_WINS, PUSH_PROMOTES};
+    memcpy(st->moves, list, sizeof list);
+    st->move_count = 6;
+    order_moves(st);
+    EXPECT_EQ(st->moves[0], PUSH_PROMOTES);
+    EXPECT_EQ(st->moves[1], BISHOP_WINS);
+    EXPECT_EQ(st->moves[5], ROOK_LOSES);
+}
+
+TEST_F(SearchOrder, StaleOrForeignEntriesGiveNoHashMove) {
+    PlyState* st = set_position(BANDS_FEN);
+    hash_store(ROOK_LOSES, 0, BOUND_EXACT, 3, st);
+    hash_generation++;  // the entry now belongs to an older search
+    EXPECT_EQ(band_key(ROOK_LOSES), -400 - 0x10000);
+
+    // Same slot, another position: the probe misses.
+    hash_generation++;
+    const U64 key = st->key;
+    st->key = key ^ (1ULL << 60);
+    hash_store(ROOK_LOSES, 0, BOUND_EXACT, 3, st);
+    st->key = key;
+    EXPECT_EQ(band_key(ROOK_LOSES), -400 - 0x10000);
+}
+
+TEST_F(SearchOrder, PawnAdvanceBonusByRank) {
+    set_position("k7/6p1/5P2/p3P3/3p3P/2p5/1P6/K7 w - - 0 1");
+    struct {
+        Move move;
+        int key;
+    } cases[] = {
+        {word(WP, "b2", "b3"), 0},        {word(WP, "h4", "h5"), 0},
+        {word(WP, "e5", "e6"), 0x100000}, {word(WP, "f6", "f7"), 0x200000},
+        {word(BP, "g7", "g6"), 0},        {word(BP, "a5", "a4"), 0},
+        {word(BP, "d4", "d3"), 0x100000}, {word(BP, "c3", "c2"), 0x200000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(key_of(c.move, word(WK, "a1", "a2")), c.key) << move_to_text(c.move);
+    // The last step is always a promotion and gets both bonuses.
+    set_position("k7/6P1/8/8/8/8/1p6/7K w - - 0 1");
+    EXPECT_EQ(key_of(word(WP, "g7", "g8", MOVE_PROMOTION), word(WK, "h1", "h2")), 0x2000000 + 0x400000);
+    EXPECT_EQ(key_of(word(BP, "b2", "b1", MOVE_PROMOTION | 3), word(WK, "h1", "h2")),
+              0x2000000 + 0x400000);
+}
+
+TEST_F(SearchOrder, ShortListsStayAsTheyAre) {
+    PlyState* st = set_position(BANDS_FEN);
+    st->move_count = 0;
+    order_moves(st);
+    EXPECT_EQ(st->move_count, 0);
+    st->moves[0] = ROOK_LOSES;
+    st->move_count = 1;
+    order_moves(st);
+    EXPECT_EQ(st->moves[0], ROOK_LOSES);
+}
+
+TEST(SearchSort, EqualKeysComeOutAsTheGapsLeaveThem) {
+    int keys[] = {3, 7, 7, 1};
+    Move moves[] = {1, 2, 3, 4};  // a, b, c, d
+    sort_moves(keys, moves, 4);
+    EXPECT_EQ(std::vector<int>(keys, keys + 4), (std::vector<int>{7, 7, 3, 1}));
+    EXPECT_EQ(std::vector<Move>(moves, moves + 4), (std::vector<Move>{3, 2, 1, 4}));
+
+    int keys6[] = {1, 0, 1, 1, 0, 1};
+    Move moves6[] = {1, 2, 3, 4, 5, 6};  // a .. f
+    sort_moves(keys6, moves6, 6);
+    EXPECT_EQ(std::vector<Move>(moves6, moves6 + 6), (std::vector<Move>{1, 4, 3, 6, 5, 2}));
+}
+
+}  // namespace

@@ -1,0 +1,797 @@
+// Attack tables, bit helpers, magic look-ups and their cache file, the ply
+// ring and search reset, Zobrist keys and the repetition test.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include "unit/engine_fixture.h"
+
+namespace {
+
+U64 sq_bit(int s) { return 1ULL << s; }
+
+// Small deterministic generator for occupancies, apart from the engine's rand().
+struct XorShift {
+    U64 s = 0x9E3779B97F4A7C15ULL;
+    U64 next() {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return s;
+    }
+};
+
+// Every subset of the mask of every square must look up its ray-walked set.
+// Subsets come from the carry-rippler walk, independent of the engine's own.
+int unsound_squares() {
+    int bad = 0;
+    for (int s = 0; s < 64; s++) {
+        U64 mask = r_magic_entries[s].mask;
+        int ok = mask == rook_mask(s);
+        U64 occ = 0;
+        do {
+            if (rook_attacks(s, occ) != rook_attacks_slow(s, occ)) ok = 0;
+            occ = (occ - mask) & mask;
+        } while (occ && ok);
+        mask = b_magic_entries[s].mask;
+        ok = ok && mask == bishop_mask(s);
+        occ = 0;
+        do {
+            if (bishop_attacks(s, occ) != bishop_attacks_slow(s, occ)) ok = 0;
+            occ = (occ - mask) & mask;
+        } while (occ && ok);
+        if (!ok) bad++;
+    }
+    return bad;
+}
+
+// ---------------------------------------------------------------------------
+// Attack tables and bit helpers
+
+TEST(TablesAttacks, KnownSets) {
+    struct Case {
+        const char* what;
+        U64 got, want;
+    } cases[] = {
+        {"knight a1", knight_attacks[0], 0x20400ULL},
+        {"knight d4", knight_attacks[27], 0x142200221400ULL},
+        {"knight h8", knight_attacks[63], 0x20400000000000ULL},
+        {"king a1", king_attacks[0], 0x302ULL},
+        {"king d4", king_attacks[27], 0x1C141C0000ULL},
+        {"white pawn a2", pawn_attacks[WHITE][8], 0x20000ULL},
+        {"white pawn a1", pawn_attacks[WHITE][0], 0x200ULL},
+        {"white pawn a8", pawn_attacks[WHITE][56], 0ULL},
+        {"white pawn h2", pawn_attacks[WHITE][15], 0x400000ULL},
+        {"black pawn a1", pawn_attacks[BLACK][0], 0ULL},
+        {"black pawn h8", pawn_attacks[BLACK][63], 0x40000000000000ULL},
+        {"black pawn e5", pawn_attacks[BLACK][36], 0x28000000ULL},
+        {"between a1 h8", between[0][63], 0x40201008040200ULL},
+        {"between h8 a1", between[63][0], 0x40201008040200ULL},
+        {"between e1 h1", between[4][7], 0x60ULL},
+        {"between h1 a8", between[7][56], 0x2040810204000ULL},
+        {"between a1 a8", between[0][56], 0x1010101010100ULL},
+        {"between a1 b3", between[0][17], 0ULL},
+        {"between a1 b1", between[0][1], 0ULL},
+        {"between d4 d4", between[27][27], 0ULL},
+        {"between h1 a2", between[7][8], 0ULL},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+// The shift-and-mask tables against a plain walk over file and rank offsets:
+// catches any square that wraps around the board edge.
+TEST(TablesAttacks, LeapersMatchCoordinateWalk) {
+    const int knight[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+    const int king[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+    auto walk = [](int s, const int (*d)[2], int n) {
+        U64 set = 0;
+        for (int i = 0; i < n; i++) {
+            int r = (s >> 3) + d[i][0], f = (s & 7) + d[i][1];
+            if (r >= 0 && r < 8 && f >= 0 && f < 8) set |= sq_bit(r * 8 + f);
+        }
+        return set;
+    };
+    const int white_pawn[2][2] = {{1, -1}, {1, 1}};
+    const int black_pawn[2][2] = {{-1, -1}, {-1, 1}};
+    for (int s = 0; s < 64; s++) {
+        EXPECT_EQ(knight_attacks[s], walk(s, knight, 8)) << "knight " << s;
+        EXPECT_EQ(king_attacks[s], walk(s, king, 8)) << "king " << s;
+        EXPECT_EQ(pawn_attacks[WHITE][s], walk(s, white_pawn, 2)) << "white pawn " << s;
+        EXPECT_EQ(pawn_attacks[BLACK][s], walk(s, black_pawn, 2)) << "black pawn " << s;
+    }
+}
+
+// On a line the between set is where the two rays meet; off a line it is empty.
+TEST(TablesAttacks, BetweenIsWhereTwoRaysMeet) {
+    for (int a = 0; a < 64; a++) {
+        for (int b = 0; b < 64; b++) {
+            U64 want = 0;
+            if (a != b) {
+                if (rook_attacks_slow(a, 0) & sq_bit(b))
+                    want = rook_attacks_slow(a, sq_bit(b)) & rook_attacks_slow(b, sq_bit(a));
+                else if (bishop_attacks_slow(a, 0) & sq_bit(b))
+                    want = bishop_attacks_slow(a, sq_bit(b)) & bishop_attacks_slow(b, sq_bit(a));
+            }
+            ASSERT_EQ(between[a][b], want) << a << " " << b;
+        }
+    }
+}
+
+TEST(TablesBits, DeBruijnTableIsThePermutationOfTheConstant) {
+    const int head[8] = {63, 0, 58, 1, 59, 47, 53, 2};
+    const int tail[4] = {23, 7, 6, 5};
+    for (int i = 0; i < 8; i++) EXPECT_EQ(debruijn_table[i], head[i]);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(debruijn_table[60 + i], tail[i]);
+    for (int i = 0; i < 64; i++) EXPECT_EQ(lowest_bit_index(sq_bit(i)), i);
+}
+
+TEST(TablesBits, LowestBitAndPopcount) {
+    EXPECT_EQ(lowest_bit_index(0x8000000000000000ULL), 63);
+    EXPECT_EQ(lowest_bit_index(1), 0);
+    EXPECT_EQ(lowest_bit_index(0x30), 4);
+    EXPECT_EQ(lowest_bit_index(0), 63);
+    EXPECT_EQ(lowest_bit_index(0xFFFFFFFFFFFFFFFFULL), 0);
+    EXPECT_EQ(popcount(0), 0);
+    EXPECT_EQ(popcount(0xFFFFFFFFFFFFFFFFULL), 64);
+    EXPECT_EQ(popcount(0x8000000000000001ULL), 2);
+    EXPECT_EQ(popcount(0x5555555555555555ULL), 32);
+    EXPECT_EQ(popcount(0x0101010101010101ULL), 8);
+}
+
+// ---------------------------------------------------------------------------
+// Magic tables
+
+TEST(TablesMagics, MasksAndSlowAttacks) {
+    EXPECT_EQ(rook_mask(0), 0x101010101017EULL);
+    EXPECT_EQ(popcount(rook_mask(0)), 12);
+    EXPECT_EQ(rook_mask(27), 0x8080876080800ULL);
+    EXPECT_EQ(popcount(rook_mask(27)), 10);
+    EXPECT_EQ(popcount(rook_mask(3)), 11);
+    EXPECT_EQ(bishop_mask(0), 0x40201008040200ULL);
+    EXPECT_EQ(popcount(bishop_mask(0)), 6);
+    EXPECT_EQ(bishop_mask(27), 0x40221400142200ULL);
+    EXPECT_EQ(popcount(bishop_mask(27)), 9);
+    EXPECT_EQ(popcount(bishop_mask(1)), 5);
+    EXPECT_EQ(rook_attacks_slow(0, sq_bit(16) | sq_bit(2)), 0x10106ULL);
+    EXPECT_EQ(rook_attacks_slow(0, 0), 0x1010101010101FEULL);
+    EXPECT_EQ(bishop_attacks_slow(27, 0), 0x8041221400142241ULL);
+    // A blocker is included, what lies behind it is not, whatever the colour.
+    EXPECT_EQ(bishop_attacks_slow(27, sq_bit(36)), 0x0001021400142241ULL);
+    EXPECT_EQ(bishop_attacks_slow(27, sq_bit(36) | sq_bit(18)), 0x0001021400142040ULL);
+    EXPECT_EQ(rook_attacks_slow(63, ~0ULL), sq_bit(62) | sq_bit(55));
+}
+
+TEST(TablesMagics, OccupancyListsAndSubsets) {
+    long rook = 0, bishop = 0;
+    for (int s = 0; s < 64; s++) {
+        rook += 1L << popcount(rook_mask(s));
+        bishop += 1L << popcount(bishop_mask(s));
+    }
+    EXPECT_EQ(rook, 102400);
+    EXPECT_EQ(bishop, 5248);
+
+    U64 mask = rook_mask(27);
+    int n = popcount(mask);
+    EXPECT_EQ(index_to_occupancy(0, n, mask), 0ULL);
+    EXPECT_EQ(index_to_occupancy((1 << n) - 1, n, mask), mask);
+    EXPECT_EQ(index_to_occupancy(1, n, mask), mask & (0 - mask));
+    EXPECT_EQ(index_to_occupancy(1 << (n - 1), n, mask), 1ULL << 51);  // highest mask square, d7
+    // Every index gives a different subset of the mask.
+    for (int i = 0; i < (1 << n); i++) {
+        U64 occ = index_to_occupancy(i, n, mask);
+        ASSERT_EQ(occ & ~mask, 0ULL);
+        ASSERT_EQ(popcount(occ), popcount((U64)i));
+    }
+}
+
+TEST(TablesMagics, EmptyBoardEntries) {
+    EXPECT_EQ(r_attacks[0][0], 0x1010101010101FEULL);
+    EXPECT_EQ(b_attacks[27][0], 0x8041221400142241ULL);
+    EXPECT_EQ(b_attacks[0][0], 0x8040201008040200ULL);
+    for (int s = 0; s < 64; s++) {
+        EXPECT_EQ(r_attacks[s][0], rook_attacks_slow(s, 0)) << s;
+        EXPECT_EQ(b_attacks[s][0], bishop_attacks_slow(s, 0)) << s;
+    }
+}
+
+TEST(TablesMagics, LookupsMatchRayWalkOnRandomBoards) {
+    XorShift rng;
+    for (int i = 0; i < 4000; i++) {
+        int s = (int)(rng.next() & 63);
+        U64 occ = rng.next() & rng.next();  // about a quarter of the squares
+        if (i & 1) occ |= rng.next();       // and some crowded boards
+        ASSERT_EQ(rook_attacks(s, occ), rook_attacks_slow(s, occ)) << s << " " << occ;
+        ASSERT_EQ(bishop_attacks(s, occ), bishop_attacks_slow(s, occ)) << s << " " << occ;
+        ASSERT_EQ(queen_attacks(s, occ), rook_attacks_slow(s, occ) | bishop_attacks_slow(s, occ));
+    }
+    EXPECT_EQ(unsound_squares(), 0);
+}
+
+// The magic search and the keys must draw exactly this from rand(): the low 16
+// bits of four calls per value, lowest part first, three values per candidate.
+TEST(TablesMagics, RandomNumbersTakeLowSixteenBitsOfFourCalls) {
+    srand(4242);
+    U64 want[4];
+    for (int v = 0; v < 4; v++) {
+        U64 parts[4];
+        for (int k = 0; k < 4; k++) parts[k] = (U64)(rand() & 0xFFFF);
+        want[v] = parts[0] | (parts[1] << 16) | (parts[2] << 32) | (parts[3] << 48);
+    }
+    srand(4242);
+    EXPECT_EQ(random_u64(), want[0]);
+    EXPECT_EQ(random_sparse_u64(), want[1] & want[2] & want[3]);
+}
+
+// ---------------------------------------------------------------------------
+// The "magics.txt" cache. Each test runs the loader in a temporary folder on a
+// file made from the tables the start-up produced.
+
+const long FILE_BYTES = 4722688;
+
+std::string serialize_tables() {
+    std::string out;
+    out.reserve(FILE_BYTES);
+    char buf[24];
+    auto put = [&](U64 v) {
+        snprintf(buf, sizeof buf, "%08X%08X", (unsigned)(v >> 32), (unsigned)(v & 0xFFFFFFFFULL));
+        out += buf;
+    };
+    for (int s = 0; s < 64; s++) {
+        for (int i = 0; i < 4096; i++) put(r_attacks[s][i]);
+        put(r_magic_entries[s].mask);
+        put(r_magic_entries[s].magic);
+    }
+    for (int s = 0; s < 64; s++) {
+        for (int i = 0; i < 512; i++) put(b_attacks[s][i]);
+        put(b_magic_entries[s].mask);
+        put(b_magic_entries[s].magic);
+    }
+    return out;
+}
+
+std::string expected_build_output() {
+    std::string out = "const U64 r_magics[64] = {\n";
+    char buf[40];
+    for (int s = 0; s < 64; s++) {
+        U64 m = r_magic_entries[s].magic;
+        snprintf(buf, sizeof buf, " 0x%08X%08X, \n", (unsigned)(m >> 32), (unsigned)(m & 0xFFFFFFFFULL));
+        out += buf;
+    }
+    out += "};\n\nconst U64 b_magics[64] = {\n";
+    for (int s = 0; s < 64; s++) {
+        U64 m = b_magic_entries[s].magic;
+        snprintf(buf, sizeof buf, " 0x%08X%08X, \n", (unsigned)(m >> 32), (unsigned)(m & 0xFFFFFFFFULL));
+        out += buf;
+    }
+    out += "};\n\n";
+    return out;
+}
+
+// Value v of the file starts at byte 16 * v.
+long rook_value(int square, int index) { return (long)square * 4098 + index; }
+long bishop_value(int square, int index) { return 64L * 4098 + (long)square * 514 + index; }
+
+class TablesMagicsCache : public ::testing::Test {
+protected:
+    static std::string good;
+    static MagicEntry saved_r[64], saved_b[64];
+    static U64 saved_r_attacks[64][4096], saved_b_attacks[64][512];
+
+    static void SetUpTestSuite() {
+        ASSERT_EQ(unsound_squares(), 0) << "start-up tables are wrong";
+        good = serialize_tables();
+        memcpy(saved_r, r_magic_entries, sizeof saved_r);
+        memcpy(saved_b, b_magic_entries, sizeof saved_b);
+        memcpy(saved_r_attacks, r_attacks, sizeof saved_r_attacks);
+        memcpy(saved_b_attacks, b_attacks, sizeof saved_b_attacks);
+    }
+
+    char dir[64] = "/tmp/vok-magics-XXXXXX";
+    char old_cwd[4096] = {0};
+    FILE* saved_file = nullptr;
+
+    void SetUp() override {
+        ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        ASSERT_EQ(chdir(dir), 0);
+        saved_file = magics_file;
+        magics_file = nullptr;
+    }
+
+    void TearDown() override {
+        if (magics_file) fclose(magics_file);
+        magics_file = saved_file;
+        magic_candidate_limit = 100000000;
+        // Leave the engine with sound tables whatever the test did.
+        if (unsound_squares() != 0) {
+            memcpy(r_magic_entries, saved_r, sizeof saved_r);
+            memcpy(b_magic_entries, saved_b, sizeof saved_b);
+            memcpy(r_attacks, saved_r_attacks, sizeof saved_r_attacks);
+            memcpy(b_attacks, saved_b_attacks, sizeof saved_b_attacks);
+        }
+        remove("magics.txt");
+        rmdir("magics.txt");
+        EXPECT_EQ(chdir(old_cwd), 0);
+        rmdir(dir);
+    }
+
+    static void write_file(const std::string& content) {
+        FILE* f = fopen("magics.txt", "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(fwrite(content.data(), 1, content.size(), f), content.size());
+        fclose(f);
+    }
+
+    static std::string read_file() {
+        std::string out;
+        FILE* f = fopen("magics.txt", "rb");
+        if (!f) return out;
+        char buf[65536];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+        fclose(f);
+        return out;
+    }
+
+    // Opens the file as start-up does and runs the loader; answers what it printed.
+    static std::string run_loader() {
+        magics_file = fopen("magics.txt", "rb");
+        ::testing::internal::CaptureStdout();
+        init_magics();
+        return ::testing::internal::GetCapturedStdout();
+    }
+
+    static bool tables_as_saved() {
+        return memcmp(saved_r, r_magic_entries, sizeof saved_r) == 0 &&
+               memcmp(saved_b, b_magic_entries, sizeof saved_b) == 0 &&
+               memcmp(saved_r_attacks, r_attacks, sizeof saved_r_attacks) == 0 &&
+               memcmp(saved_b_attacks, b_attacks, sizeof saved_b_attacks) == 0;
+    }
+
+    // After a build: the arrays printed, the stream closed, sound tables and a
+    // complete file that holds exactly them.
+    void expect_rebuilt(const std::string& out) {
+        EXPECT_EQ(out, expected_build_output());
+        EXPECT_EQ(magics_file, nullptr);
+        EXPECT_EQ(unsound_squares(), 0);
+        std::string written = read_file();
+        EXPECT_EQ((long)written.size(), FILE_BYTES);
+        EXPECT_TRUE(written == serialize_tables()) << "the file does not hold the tables built";
+    }
+};
+
+std::string TablesMagicsCache::good;
+MagicEntry TablesMagicsCache::saved_r[64];
+MagicEntry TablesMagicsCache::saved_b[64];
+U64 TablesMagicsCache::saved_r_attacks[64][4096];
+U64 TablesMagicsCache::saved_b_attacks[64][512];
+
+U64 value_at(const std::string& file, long value) {
+    return strtoull(file.substr(value * 16, 16).c_str(), nullptr, 16);
+}
+
+std::string flip_digit(std::string s, long pos) {
+    s[pos] = s[pos] == '0' ? '1' : '0';
+    return s;
+}
+
+struct FileCase {
+    const char* what;
+    std::string (*make)(const std::string& good);
+};
+
+// Files that hold the right values, however they are spelt.
+const FileCase sound_files[] = {
+    {"as written", [](const std::string& g) { return g; }},
+    {"lower case",
+     [](const std::string& g) {
+         std::string s = g;
+         for (char& c : s) c = (char)tolower((unsigned char)c);
+         return s;
+     }},
+    {"a line break after every value",
+     [](const std::string& g) {
+         std::string s;
+         for (size_t i = 0; i < g.size(); i += 16) s += g.substr(i, 16) + "\n";
+         return s;
+     }},
+    {"blanks between halves and CRLF after values",
+     [](const std::string& g) {
+         std::string s;
+         for (size_t i = 0; i < g.size(); i += 16) s += g.substr(i, 8) + " \t" + g.substr(i + 8, 8) + "\r\n";
+         return s;
+     }},
+    {"bytes after the last value", [](const std::string& g) { return g + "trailing text\n"; }},
+};
+
+TEST_F(TablesMagicsCache, SoundFileLoadsSilentlyAndStaysOpen) {
+    for (const FileCase& c : sound_files) {
+        SCOPED_TRACE(c.what);
+        std::string content = c.make(good);
+        write_file(content);
+        std::string out = run_loader();
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(magics_read_error, 0);
+        EXPECT_NE(magics_file, nullptr);
+        EXPECT_TRUE(tables_as_saved());
+        EXPECT_TRUE(read_file() == content) << "a sound cache must not be rewritten";
+        if (magics_file) fclose(magics_file);
+        magics_file = nullptr;
+    }
+}
+
+// Files whose content would give wrong attack sets: each must be rejected,
+// rebuilt, printed and rewritten in full.
+const FileCase broken_files[] = {
+    {"flipped digit in the empty-board set of a1", [](const std::string& g) { return flip_digit(g, 15); }},
+    {"flipped digit in a reached rook set",
+     [](const std::string& g) {
+         // d4 with a blocker on d5: find its index and change that set.
+         U64 mask = value_at(g, rook_value(27, 4096)), magic = value_at(g, rook_value(27, 4097));
+         long idx = (long)(((sq_bit(35) & mask) * magic) >> R_SHIFT);
+         return flip_digit(g, rook_value(27, idx) * 16 + 3);
+     }},
+    {"flipped digit in a rook mask", [](const std::string& g) { return flip_digit(g, rook_value(40, 4096) * 16 + 13); }},
+    {"flipped digit in a rook magic", [](const std::string& g) { return flip_digit(g, rook_value(9, 4097) * 16 + 6); }},
+    {"flipped digit in a bishop magic", [](const std::string& g) { return flip_digit(g, bishop_value(20, 513) * 16 + 9); }},
+    {"flipped digit in a bishop set", [](const std::string& g) { return flip_digit(g, bishop_value(63, 0) * 16 + 2); }},
+    {"non-hex character in the middle",
+     [](const std::string& g) {
+         std::string s = g;
+         s[bishop_value(5, 7) * 16 + 4] = 'G';
+         return s;
+     }},
+    {"non-hex first character",
+     [](const std::string& g) {
+         std::string s = g;
+         s[0] = 'x';
+         return s;
+     }},
+    {"one byte short", [](const std::string& g) { return g.substr(0, g.size() - 1); }},
+    {"seven bytes short", [](const std::string& g) { return g.substr(0, g.size() - 7); }},
+    {"eight bytes short", [](const std::string& g) { return g.substr(0, g.size() - 8); }},
+    {"one value missing in the middle",
+     [](const std::string& g) { return g.substr(0, 1000 * 16) + g.substr(1001 * 16) + "0000000000000000"; }},
+    {"empty", [](const std::string&) { return std::string(); }},
+    {"another program's text", [](const std::string&) { return std::string("# settings\nlevel=3\n"); }},
+    {"full length of one repeated value",
+     [](const std::string& g) {
+         std::string s;
+         s.reserve(g.size());
+         while (s.size() < g.size()) s += "0123456789ABCDEF";
+         return s;
+     }},
+};
+
+TEST_F(TablesMagicsCache, BrokenFileIsRebuiltAndRewritten) {
+    for (const FileCase& c : broken_files) {
+        SCOPED_TRACE(c.what);
+        write_file(c.make(good));
+        std::string out = run_loader();
+        expect_rebuilt(out);
+    }
+}
+
+TEST_F(TablesMagicsCache, RewrittenFileLoadsSilentlyNextStart) {
+    write_file(good.substr(0, good.size() - 1));
+    std::string first = run_loader();
+    ASSERT_NE(first, "");
+    std::string rewritten = read_file();
+    std::string second = run_loader();
+    EXPECT_EQ(second, "");
+    EXPECT_NE(magics_file, nullptr);
+    EXPECT_EQ(unsound_squares(), 0);
+    EXPECT_TRUE(read_file() == rewritten);
+}
+
+TEST_F(TablesMagicsCache, MissingFileIsBuiltAndWritten) {
+    std::string out = run_loader();  // no file: the stream is null
+    expect_rebuilt(out);
+}
+
+// "magics.txt" is a folder here: it can be neither read nor written.
+TEST_F(TablesMagicsCache, UnwritableCacheStillBuildsTables) {
+    ASSERT_EQ(mkdir("magics.txt", 0755), 0);
+    std::string out = run_loader();
+    EXPECT_EQ(out, expected_build_output());
+    EXPECT_EQ(magics_file, nullptr);
+    EXPECT_EQ(unsound_squares(), 0);
+    struct stat st;
+    ASSERT_EQ(stat("magics.txt", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// A search that runs out of candidates prints "Failed!!!" for the square and
+// leaves a table that is safe to look up: index 0 for every occupancy, which
+// holds the empty-board set. The file then written is refused at the next start.
+TEST_F(TablesMagicsCache, ExhaustedSearchLeavesSafeTablesAndNoTrustedCache) {
+    magic_candidate_limit = 0;
+    std::string out = run_loader();
+    std::string want = "const U64 r_magics[64] = {\n";
+    for (int s = 0; s < 64; s++) want += "Failed!!!\n";
+    want += "};\n\nconst U64 b_magics[64] = {\n";
+    for (int s = 0; s < 64; s++) want += "Failed!!!\n";
+    want += "};\n\n";
+    EXPECT_EQ(out, want);
+    XorShift rng;
+    for (int s = 0; s < 64; s++) {
+        EXPECT_EQ(r_magic_entries[s].mask, rook_mask(s));
+        EXPECT_EQ(b_magic_entries[s].mask, bishop_mask(s));
+        EXPECT_EQ(r_attacks[s][0], rook_attacks_slow(s, 0));
+        EXPECT_EQ(b_attacks[s][0], bishop_attacks_slow(s, 0));
+        U64 occ = rng.next();
+        EXPECT_EQ(rook_attacks(s, occ), rook_attacks_slow(s, 0));
+        EXPECT_EQ(bishop_attacks(s, occ), bishop_attacks_slow(s, 0));
+    }
+    EXPECT_EQ((long)read_file().size(), FILE_BYTES);
+
+    magic_candidate_limit = 100000000;
+    std::string next = run_loader();
+    expect_rebuilt(next);
+}
+
+// ---------------------------------------------------------------------------
+// Records: the ply ring and the search reset. The fixture puts the game
+// position back for the tests that follow.
+
+class TablesRecords : public ::testing::Test {
+protected:
+    static PlyState saved_ring[MAX_PLY];
+    SearchInfo saved_info;
+    U64 saved_bitboards[12], saved_occupancy[2];
+    int saved_mailbox[64];
+
+    void SetUp() override {
+        memcpy(saved_ring, ply_ring, sizeof saved_ring);
+        saved_info = *search_info;
+        memcpy(saved_bitboards, bitboards, sizeof saved_bitboards);
+        memcpy(saved_occupancy, occupancy, sizeof saved_occupancy);
+        memcpy(saved_mailbox, mailbox, sizeof saved_mailbox);
+    }
+    void TearDown() override {
+        memcpy(ply_ring, saved_ring, sizeof saved_ring);
+        *search_info = saved_info;
+        memcpy(bitboards, saved_bitboards, sizeof saved_bitboards);
+        memcpy(occupancy, saved_occupancy, sizeof saved_occupancy);
+        memcpy(mailbox, saved_mailbox, sizeof saved_mailbox);
+        memset(pv_table, 0, sizeof(PvEntry) * PV_TABLE_SIZE);
+    }
+};
+PlyState TablesRecords::saved_ring[MAX_PLY];
+
+TEST_F(TablesRecords, PlyRingIsLinkedAndBoardEmptied) {
+    for (int i = 0; i < MAX_PLY; i++) {
+        ply_ring[i].castling_rights = 3;
+        ply_ring[i].ep_square = 20;
+        ply_ring[i].key = ply_ring[i].board_key = 99;
+        ply_ring[i].captured = 4;
+        ply_ring[i].checkers = 2;
+        ply_ring[i].move_count = 7;
+        ply_ring[i].next = nullptr;
+    }
+    side_to_move = BLACK;
+    material[WHITE] = 1234;
+    init_ply_ring();
+    for (int i = 0; i < MAX_PLY; i++) {
+        EXPECT_EQ(ply_ring[i].next, &ply_ring[(i + 1) % MAX_PLY]) << i;
+        EXPECT_EQ(ply_ring[i].castling_rights, 15);
+        EXPECT_EQ(ply_ring[i].ep_square, 0);
+        EXPECT_EQ(ply_ring[i].captured, 255);
+        EXPECT_EQ(ply_ring[i].key, 0ULL);
+        EXPECT_EQ(ply_ring[i].board_key, 0ULL);
+        EXPECT_EQ(ply_ring[i].checkers, 0);
+        EXPECT_EQ(ply_ring[i].move_count, 7) << "the generators own the move list";
+    }
+    EXPECT_EQ(ply_ring[MAX_PLY - 1].next, &ply_ring[0]);
+    for (int p = 0; p < 12; p++) EXPECT_EQ(bitboards[p], 0ULL);
+    EXPECT_EQ(occupancy[WHITE] | occupancy[BLACK], 0ULL);
+    for (int s = 0; s < 64; s++) EXPECT_EQ(mailbox[s], 255);
+    EXPECT_EQ(side_to_move, BLACK);
+    EXPECT_EQ(material[WHITE], 1234);
+}
+
+TEST_F(TablesRecords, ResetSearchKeepsGameCountersAndHardLimit) {
+    SearchInfo* si = search_info;
+    memset(si, 0x5A, sizeof(SearchInfo));
+    si->state = SEARCH_QUIT;
+    si->hard_limit = 6000;
+    si->irreversible = 11;
+    si->halfmove_clock = 3;
+    si->history_index = 14;
+    for (int i = 0; i < PV_TABLE_SIZE; i += 997) pv_table[i] = PvEntry{1ULL + i, 2ULL, 3u};
+    pv_table[PV_TABLE_SIZE - 1] = PvEntry{5, 6, 7};
+    reset_search();
+    EXPECT_EQ(si->state, SEARCH_RUNNING);
+    EXPECT_EQ(si->infinite, 0);
+    EXPECT_EQ(si->iteration_move, 0u);
+    EXPECT_EQ(si->divide_move, 0u);
+    EXPECT_EQ(si->iteration_score, 0);
+    EXPECT_EQ(si->printed_score, 0);
+    EXPECT_EQ(si->best_move, 0u);
+    EXPECT_EQ(si->report_clock, 0);
+    EXPECT_EQ(si->start_clock, 0);
+    EXPECT_EQ(si->soft_limit, 0);
+    EXPECT_EQ(si->best_pending, 0);
+    EXPECT_EQ(si->root_key, 0ULL);
+    EXPECT_EQ(si->nodes, 0);
+    EXPECT_EQ(si->ply, 0);
+    EXPECT_EQ(si->depth, 0);
+    EXPECT_EQ(si->hard_limit, 6000);
+    EXPECT_EQ(si->irreversible, 11);
+    EXPECT_EQ(si->halfmove_clock, 3);
+    EXPECT_EQ(si->history_index, 14);
+    for (int i = 0; i < PV_TABLE_SIZE; i++) {
+        ASSERT_EQ(pv_table[i].key | pv_table[i].child_key | pv_table[i].move, 0ULL) << i;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Zobrist keys and the game history
+
+class TablesZobrist : public ::testing::Test {
+protected:
+    U64 saved_piece[12][64], saved_ep[64], saved_castling[16], saved_side;
+    U64 saved_bitboards[12];
+    int saved_side_to_move;
+    SearchInfo saved_info;
+    static HistoryEntry saved_history[GAME_HISTORY_SIZE];
+
+    void SetUp() override {
+        memcpy(saved_piece, zobrist_piece, sizeof saved_piece);
+        memcpy(saved_ep, zobrist_ep, sizeof saved_ep);
+        memcpy(saved_castling, zobrist_castling, sizeof saved_castling);
+        saved_side = zobrist_side;
+        memcpy(saved_bitboards, bitboards, sizeof saved_bitboards);
+        saved_side_to_move = side_to_move;
+        saved_info = *search_info;
+        memcpy(saved_history, game_history, sizeof saved_history);
+    }
+    void TearDown() override {
+        memcpy(zobrist_piece, saved_piece, sizeof saved_piece);
+        memcpy(zobrist_ep, saved_ep, sizeof saved_ep);
+        memcpy(zobrist_castling, saved_castling, sizeof saved_castling);
+        zobrist_side = saved_side;
+        memcpy(bitboards, saved_bitboards, sizeof saved_bitboards);
+        side_to_move = saved_side_to_move;
+        *search_info = saved_info;
+        memcpy(game_history, saved_history, sizeof saved_history);
+    }
+
+    // A small board set up directly in the piece sets.
+    static void place_pieces() {
+        memset(bitboards, 0, sizeof(U64) * 12);
+        bitboards[11] = sq_bit(4);              // white king e1
+        bitboards[10] = sq_bit(60);             // black king e8
+        bitboards[7] = sq_bit(0) | sq_bit(7);   // white rooks a1, h1
+        bitboards[0] = sq_bit(52) | sq_bit(35); // black pawns e7, d5
+    }
+};
+HistoryEntry TablesZobrist::saved_history[GAME_HISTORY_SIZE];
+
+TEST_F(TablesZobrist, EnPassantKeysOnlyOnRanksThreeAndSix) {
+    for (int s : {0, 8, 15, 24, 39, 48, 63}) EXPECT_EQ(zobrist_ep[s], 0ULL) << s;
+    for (int s : {16, 23, 40, 47}) EXPECT_NE(zobrist_ep[s], 0ULL) << s;
+    EXPECT_NE(zobrist_castling[0], 0ULL);
+    EXPECT_NE(zobrist_side, 0ULL);
+}
+
+TEST_F(TablesZobrist, KeysAreDrawnInTheirFixedOrderThenTablesCleared) {
+    srand(777);
+    U64 want[801];
+    for (int i = 0; i < 801; i++) want[i] = random_u64();
+    game_history[17].key = 5;
+    search_info->history_index = 17;
+    ASSERT_GT(hash_table->count, 3);
+    hash_table->entries[3].key = 9;
+    srand(777);
+    init_zobrist();
+    int k = 0;
+    for (int p = 0; p < 12; p++)
+        for (int s = 0; s < 64; s++) ASSERT_EQ(zobrist_piece[p][s], want[k++]) << p << " " << s;
+    for (int s = 16; s <= 23; s++) EXPECT_EQ(zobrist_ep[s], want[k++]) << s;
+    for (int s = 40; s <= 47; s++) EXPECT_EQ(zobrist_ep[s], want[k++]) << s;
+    for (int c = 0; c < 16; c++) EXPECT_EQ(zobrist_castling[c], want[k++]) << c;
+    EXPECT_EQ(zobrist_side, want[k++]);
+    EXPECT_EQ(zobrist_ep[24], 0ULL);
+    EXPECT_EQ(game_history[17].key, 0ULL);
+    EXPECT_EQ(search_info->history_index, 17) << "the counters are not the history's to clear";
+    EXPECT_EQ((U64)hash_table->entries[3].key, 0ULL);
+}
+
+TEST_F(TablesZobrist, ComputeKeySetsBoardKeyAndReturnsFullKey) {
+    place_pieces();
+    side_to_move = BLACK;
+    PlyState st;
+    memset(&st, 0, sizeof st);
+    st.castling_rights = 15;
+    st.ep_square = 0;
+    st.key = 0xABCDEF;
+    U64 pieces = zobrist_piece[11][4] ^ zobrist_piece[10][60] ^ zobrist_piece[7][0] ^ zobrist_piece[7][7] ^
+                 zobrist_piece[0][52] ^ zobrist_piece[0][35];
+    EXPECT_EQ(compute_key(&st), pieces ^ zobrist_castling[15]);
+    EXPECT_EQ(st.board_key, pieces);
+    EXPECT_EQ(st.key, 0xABCDEFULL) << "the caller stores the full key";
+
+    side_to_move = WHITE;
+    U64 white = compute_key(&st);
+    EXPECT_EQ(st.board_key, pieces ^ zobrist_side);
+    EXPECT_EQ(white, pieces ^ zobrist_side ^ zobrist_castling[15]);
+
+    st.castling_rights = 3;
+    U64 fewer_rights = compute_key(&st);
+    EXPECT_EQ(fewer_rights ^ white, zobrist_castling[15] ^ zobrist_castling[3]);
+    st.castling_rights = 0;
+    EXPECT_EQ(compute_key(&st), pieces ^ zobrist_side ^ zobrist_castling[0]) << "rights 0 have a key too";
+
+    st.castling_rights = 15;
+    st.ep_square = 43;
+    EXPECT_EQ(compute_key(&st), white ^ zobrist_ep[43]);
+    EXPECT_EQ(st.board_key, pieces ^ zobrist_side);
+}
+
+TEST_F(TablesZobrist, ClearGameHistoryKeepsCounters) {
+    for (int i = 0; i < GAME_HISTORY_SIZE; i++) game_history[i] = HistoryEntry{(U64)i + 1, i};
+    search_info->irreversible = 4;
+    search_info->halfmove_clock = 5;
+    search_info->history_index = 6;
+    clear_game_history();
+    for (int i = 0; i < GAME_HISTORY_SIZE; i++) {
+        ASSERT_EQ(game_history[i].key, 0ULL) << i;
+        ASSERT_EQ(game_history[i].irreversible, 0) << i;
+    }
+    EXPECT_EQ(search_info->irreversible, 4);
+    EXPECT_EQ(search_info->halfmove_clock, 5);
+    EXPECT_EQ(search_info->history_index, 6);
+}
+
+// One earlier equal key at index `at`, all others different.
+TEST_F(TablesZobrist, RepetitionLooksAtSameSideEntriesAfterLastIrreversible) {
+    struct Case {
+        int h, r, at, want;
+    } cases[] = {
+        {2, 0, 0, 0},  // nothing compared
+        {6, 1, 4, 1},  {6, 1, 2, 1},  {6, 1, 1, 0},  {6, 1, 0, 0},
+        {6, 1, 3, 0},  {6, 1, 5, 0},  // other side to move
+        {7, 1, 5, 1},  {7, 1, 3, 1},  {7, 1, 1, 0},  // the irreversible entry itself is never compared
+        {7, 1, 6, 0},  {7, 1, 4, 0},
+        {9, 3, 5, 1},  {9, 3, 3, 0},  // h - 2 <= r: at once 0 for the older entries
+        {3, 1, 1, 0},  {1, 0, 0, 0},  {0, 0, 0, 0},
+        // indices past the history are never read; the walk keeps its parity
+        {GAME_HISTORY_SIZE + 10, 0, GAME_HISTORY_SIZE - 2, 1},
+        {GAME_HISTORY_SIZE + 10, 0, GAME_HISTORY_SIZE - 1, 0},
+        {GAME_HISTORY_SIZE + 11, 0, GAME_HISTORY_SIZE - 1, 1},
+        {2000000000, 0, GAME_HISTORY_SIZE - 2, 1},
+        // a negative irreversible index does not walk below entry 0
+        {4, -7, 0, 1},
+    };
+    PlyState st;
+    memset(&st, 0, sizeof st);
+    st.key = 0x1234567887654321ULL;
+    for (const Case& c : cases) {
+        for (int i = 0; i < GAME_HISTORY_SIZE; i++) game_history[i] = HistoryEntry{(U64)i + 1, 0};
+        game_history[c.at].key = st.key;
+        search_info->history_index = c.h;
+        search_info->irreversible = c.r;
+        EXPECT_EQ(is_repetition(&st), c.want) << "h=" << c.h << " r=" << c.r << " at=" << c.at;
+    }
+}
+
+TEST_F(TablesZobrist, RepetitionNeedsTheFullKey) {
+    for (int i = 0; i < GAME_HISTORY_SIZE; i++) game_history[i] = HistoryEntry{0, 0};
+    PlyState st;
+    memset(&st, 0, sizeof st);
+    st.key = 0x1111ULL ^ zobrist_castling[15];
+    game_history[4].key = 0x1111ULL ^ zobrist_castling[14];  // same placement, other rights
+    game_history[2].key = 0x1111ULL ^ zobrist_castling[15] ^ zobrist_ep[20];
+    search_info->history_index = 6;
+    search_info->irreversible = 0;
+    EXPECT_EQ(is_repetition(&st), 0);
+    game_history[2].key = st.key;
+    EXPECT_EQ(is_repetition(&st), 1);
+}
+
+}  // namespace
