@@ -21,17 +21,19 @@ struct FenFields {
     int fullmove;
     int long_rank;    // a rank described more than 8 squares
     int extra_ranks;  // squares described below rank 1
+    int others[2];    // pieces other than kings placed, by colour
+    int dropped[2];   // pieces other than kings beyond the 15th, by colour
 };
 
 static int is_blank(char c) { return c == ' '; }
 
 static int read_counter(const char* p) {
-    int value = 0;
-    while (*p >= '0' && *p <= '9') {
-        if (value < MAX_COUNTER) value = value * 10 + (*p - '0');
-        p++;
+    long long value = 0;
+    for (; *p >= '0' && *p <= '9'; p++) {
+        value = value * 10 + (*p - '0');
+        if (value > MAX_COUNTER) value = MAX_COUNTER;
     }
-    return value > MAX_COUNTER ? MAX_COUNTER : value;
+    return (int)value;
 }
 
 // Reads the six fields; a text that ends early leaves the rest at their
@@ -46,9 +48,19 @@ static void parse_fen(const char* fen, FenFields* f) {
         char c = *p;
         const char* letter = strchr(piece_letters, c);
         if (c != 0 && letter) {
+            int code = (int)(letter - piece_letters);
             if (rank < 0) f->extra_ranks = 1;
             if (rank >= 0 && file < 8) {
-                f->pieces[letter - piece_letters] |= 1ULL << (rank * 8 + file);
+                // Past 15 other pieces a side, more are counted, not placed: the
+                // move lists are sized for that many.
+                if (code >= 10) {
+                    f->pieces[code] |= 1ULL << (rank * 8 + file);
+                } else if (f->others[code & 1] < 15) {
+                    f->others[code & 1]++;
+                    f->pieces[code] |= 1ULL << (rank * 8 + file);
+                } else {
+                    f->dropped[code & 1]++;
+                }
             }
             file++;
         } else if (c >= '1' && c <= '8') {
@@ -122,7 +134,7 @@ const char* fen_error(const char* fen) {
     if (f.long_rank) return "FEN refused: a rank describes more than 8 squares";
     for (int colour = BLACK; colour <= WHITE; colour++) {
         if (popcount(f.pieces[KING * 2 + colour]) != 1) return "FEN refused: each side needs exactly one king";
-        if (popcount(colour_pieces(&f, colour)) > 16) return "FEN refused: a side has more than 16 pieces";
+        if (popcount(colour_pieces(&f, colour)) + f.dropped[colour] > 16) return "FEN refused: a side has more than 16 pieces";
         if (popcount(f.pieces[PAWN * 2 + colour]) > 8) return "FEN refused: a side has more than 8 pawns";
     }
     const U64 back_ranks = 0xFF000000000000FFULL;

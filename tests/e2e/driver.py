@@ -168,12 +168,30 @@ def parse_case(path):
 
 # ---------------------------------------------------------------- running
 
+def kill_left_in(folder):
+    """Under wine the program is not the child that was started (that one is
+    wine's start.exe): end whatever of ours still runs in the case's own
+    scratch directory."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if os.stat("/proc/" + entry).st_uid != os.getuid():
+                continue
+            if os.readlink("/proc/%s/cwd" % entry) != folder:
+                continue
+            os.kill(int(entry), 9)
+        except OSError:
+            pass
+
+
 class Session:
     """One start of the program in the case's directory."""
 
     def __init__(self, program, cwd, log):
         self.program = program
         self.log = log
+        self.cwd = cwd
         self.stderr = open(os.path.join(cwd, ".stderr"), "wb")
         self.proc = subprocess.Popen(program.command(), cwd=cwd, env=program.env(),
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -234,8 +252,15 @@ class Session:
 
     def kill(self):
         if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
+            # End of input ends the engine; give it the chance first.
+            self.close_input()
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        if self.program.wine:
+            kill_left_in(self.cwd)
         self.stderr.close()
 
 
@@ -499,9 +524,6 @@ def main():
                 passed += 1
             else:
                 failed += 1
-    if program.wine:
-        # Let the wine server go before the test ends, so nothing holds its pipes.
-        subprocess.run(["wineserver", "-w"], env=wine_env(), timeout=120)
     if not args.keep and failed == 0:
         shutil.rmtree(workdir, ignore_errors=True)
     print("%d passed, %d failed, %d skipped" % (passed, failed, skipped))

@@ -71,6 +71,8 @@ TEST(Fen, WrittenBack) {
         {"4k3/8/8/8/4p3/8/8/4K3 b - e3 0 1", "4k3/8/8/8/4p3/8/8/4K3 b - - 0 1 "},    // own pawn
         {"4k3/8/8/4p3/8/8/8/4K3 w - x9 0 1", "4k3/8/8/4p3/8/8/8/4K3 w - - 0 1 "},
         {"4k3/8/8/4p3/8/8/8/4K3 w - e6 0 1", "4k3/8/8/4p3/8/8/8/4K3 w - e6 0 1 "},
+        // Counters too large for any game are held at a billion.
+        {"4k3/8/8/8/8/8/8/4K3 w - - 99999999999 1", "4k3/8/8/8/8/8/8/4K3 w - - 1000000000 1 "},
         // Unknown letters in the placement are skipped.
         {"4k3/8/8/8/8/8/8/4Kx3 w - - 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1 "},
     };
@@ -175,7 +177,9 @@ TEST(FenError, RefusesWhatCannotBePlayed) {
     for (const char* fen : bad) {
         const char* reason = fen_error(fen);
         EXPECT_NE(reason, nullptr) << fen;
-        if (reason) EXPECT_GT(strlen(reason), 0u) << fen;
+        if (reason) {
+            EXPECT_GT(strlen(reason), 0u) << fen;
+        }
     }
 }
 

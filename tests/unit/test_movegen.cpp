@@ -304,6 +304,12 @@ TEST(MoveGeneration, ListBoundHoldsForFifteenQueens) {
     int n = generate_moves(s);
     EXPECT_LE(n, MAX_MOVES);
     EXPECT_GT(n, 100);
+    // A text with more pieces, read without the check, keeps 15 besides the king.
+    const char* crowded = "QQQQQQQQ/8/QQQQQQQQ/8/QQQQQQQQ/8/8/K6k w - - 0 1";
+    ASSERT_NE(fen_error(crowded), nullptr);
+    s = set_position(crowded);
+    EXPECT_EQ(popcount(bitboards[9]), 15);
+    EXPECT_LE(generate_moves(s), MAX_MOVES);
 }
 
 }  // namespace

@@ -243,7 +243,7 @@ bool expect_search_output(const char* name, ULONGLONG reference, unsigned late_m
         if (starts_with(line, "bestmove")) return step_result(false, name, "the search ended: \"" + line + "\"");
         if (starts_with(line, "info") && tick >= late_from) ++late;
     }
-    return step_result(true, name, with_number("%u info lines", late) + with_number(" from %u ms on", late_ms));
+    return step_result(true, name, with_number("info lines from %u ms on: ", late_ms) + with_number("%u", late));
 }
 
 // Waits for the bestmove line that ends a search; the line before it must be
@@ -367,38 +367,40 @@ void settle_after_failure(int failed_before) {
 }
 
 void run_script() {
-    // Handshake; the first start may search the magic numbers and print them.
+    // Handshake; a start without "magics.txt" prints the magic arrays first.
     begin_step();
-    bool ok = send_line("uci");
     {
+        const char* name = "uci -> uciok";
         const unsigned timeout = 180000;
         ULONGLONG deadline = GetTickCount64() + timeout;
-        std::string id_line;
-        std::string line;
-        for (;;) {
-            if (!ok) {
-                step_result(false, "uci -> uciok", "write to the engine failed");
-                break;
-            }
-            LineResult r = next_line(deadline, line);
-            if (r != LINE_OK) {
-                step_result(false, "uci -> uciok", why_no_line(r, "\"uciok\"", timeout));
-                break;
-            }
-            if (starts_with(line, "id name ")) id_line = line;
-            if (line == "uciok") {
-                unsigned took = (unsigned)(GetTickCount64() - start_tick);
-                step_result(!id_line.empty(), "uci -> uciok",
-                            id_line.empty() ? "no \"id name\" line before uciok"
-                                            : id_line + with_number(", %u ms after the start", took));
-                break;
+        std::string id_line, line;
+        if (!send_line("uci")) {
+            step_result(false, name, "write failed");
+        } else {
+            for (;;) {
+                LineResult r = next_line(deadline, line);
+                if (r != LINE_OK) {
+                    step_result(false, name, why_no_line(r, "\"uciok\"", timeout));
+                    break;
+                }
+                if (starts_with(line, "id name ")) id_line = line;
+                if (line == "uciok") {
+                    unsigned took = (unsigned)(GetTickCount64() - start_tick);
+                    step_result(!id_line.empty(), name,
+                                id_line.empty() ? "no \"id name\" line before uciok"
+                                                : id_line + with_number(", %u ms after the start", took));
+                    break;
+                }
             }
         }
     }
 
     begin_step();
-    if (send_line("isready")) expect_line("isready -> readyok", "readyok", 10000, false);
-    else step_result(false, "isready -> readyok", "write failed");
+    {
+        const char* name = "isready -> readyok";
+        if (send_line("isready")) expect_line(name, "readyok", 10000, false);
+        else step_result(false, name, "write failed");
+    }
 
     // "go infinite", then a pause without input: the search must go on, which
     // needs the pipe test to answer 0 while the pipe is empty.
@@ -413,44 +415,50 @@ void run_script() {
     begin_step();
     ULONGLONG ready_tick = 0;
     bool ready = false;
-    if (send_line("isready"))
-        ready = expect_line("isready during the search -> readyok before any bestmove", "readyok", 10000, false,
-                            &ready_tick);
-    else step_result(false, "isready during the search", "write failed");
+    {
+        const char* name = "isready during the search -> readyok before any bestmove";
+        if (send_line("isready")) ready = expect_line(name, "readyok", 10000, false, &ready_tick);
+        else step_result(false, name, "write failed");
+    }
 
     begin_step();
-    if (ready) expect_search_output("the search goes on after readyok", ready_tick, 500, 500, 30000);
-    else step_result(false, "the search goes on after readyok", "no readyok");
+    {
+        const char* name = "the search goes on after readyok";
+        if (ready) expect_search_output(name, ready_tick, 500, 500, 30000);
+        else step_result(false, name, "no readyok to start from");
+    }
 
     int failed_before_stop = failed;
     begin_step();
     {
+        const char* name = "stop -> PV line and bestmove";
         ULONGLONG since = GetTickCount64();
-        if (send_line("stop")) expect_search_end("stop -> PV line and bestmove", 10000, since);
-        else step_result(false, "stop", "write failed");
+        if (send_line("stop")) expect_search_end(name, 10000, since);
+        else step_result(false, name, "write failed");
     }
 
     // After "stop" the search unwinds without printing anything more.
     begin_step();
-    if (send_line("isready")) expect_line("nothing more after the stop", "readyok", 10000, true);
-    else step_result(false, "nothing more after the stop", "write failed");
-
+    {
+        const char* name = "nothing more after the stop";
+        if (send_line("isready")) expect_line(name, "readyok", 10000, true);
+        else step_result(false, name, "write failed");
+    }
     settle_after_failure(failed_before_stop);
 
     int failed_before_timed = failed;
     begin_step();
     {
+        const char* name = "go wtime 3000 btime 3000 ends by itself";
         ULONGLONG since = GetTickCount64();
-        if (send_line("go wtime 3000 btime 3000"))
-            expect_search_end("go wtime 3000 btime 3000 ends by itself", 30000, since);
-        else step_result(false, "go wtime 3000 btime 3000", "write failed");
+        if (send_line("go wtime 3000 btime 3000")) expect_search_end(name, 30000, since);
+        else step_result(false, name, "write failed");
     }
+    settle_after_failure(failed_before_timed);
 
     // Two lines in one write: the engine's read takes both into the runtime's
     // buffer, so the pipe is empty when the second is due; only the test of the
     // buffered bytes brings it up.
-    settle_after_failure(failed_before_timed);
-
     begin_step();
     {
         const char* name = "two lines in one write -> both answered";
@@ -466,11 +474,11 @@ void run_script() {
                     bad = why_no_line(r, answers == 0 ? "\"readyok\"" : "second \"readyok\"", 10000);
                     break;
                 }
-                if (line == "readyok") ++answers;
-                else {
+                if (line != "readyok") {
                     bad = "unexpected line \"" + line + "\"";
                     break;
                 }
+                ++answers;
             }
             step_result(bad.empty(), name, bad);
         }
@@ -517,14 +525,15 @@ int main(int argc, char** argv) {
     }
 
     std::string why;
-    if (!step_result(start_engine(exe, why), "start the engine through pipes", why.empty() ? exe : why)) {
+    bool started = start_engine(exe, why);
+    if (!step_result(started, "start the engine through pipes", started ? exe : why)) {
         remove_scratch_dir();
         std::printf("%d passed, %d failed\n", passed, failed);
         return 1;
     }
     HANDLE reader = CreateThread(nullptr, 0, reader_thread, nullptr, 0, nullptr);
-
-    run_script();
+    if (reader) run_script();
+    else step_result(false, "read the engine's output", last_error_text("CreateThread"));
 
     // Never leave a hung engine behind; it is our own child.
     if (WaitForSingleObject(engine.hProcess, 0) != WAIT_OBJECT_0) {
