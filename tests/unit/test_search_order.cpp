@@ -18,14 +18,17 @@ const Move TAKE_PROMOTES = word(WP, "g7", "h8", MOVE_PROMOTION | MOVE_CAPTURE | 
 
 class SearchOrder : public ::testing::Test {
   protected:
+    int saved_generation = 0;
     void SetUp() override {
         hash_clear();
         memset(history_scores, 0, sizeof history_scores);
+        saved_generation = hash_generation;
         hash_generation = 7;
     }
     void TearDown() override {
         hash_clear();
         memset(history_scores, 0, sizeof history_scores);
+        hash_generation = saved_generation;
     }
 
     // The key order_moves gives x, found by racing it against a quiet king
