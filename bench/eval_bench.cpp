@@ -6,6 +6,7 @@
 #include "board/board.h"
 #include "eval/eval.h"
 #include "search/search.h"
+#include "uci/uci.h"
 
 static const char* const positions[] = {
     "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8",
@@ -23,12 +24,7 @@ int main(int argc, char** argv) {
     long long calls_per_position = argc > 1 ? atoll(argv[1]) : 2000000;
     srand(1502314);
     magics_file = fopen("magics.txt", "rb");
-    init_attack_tables();
-    init_magics();
-    init_piece_square_tables();
-    init_square_tables();
-    init_zobrist();
-    init_ply_ring();
+    build_tables();
 
     long long checksum = 0, calls = 0;
     double seconds = 0;

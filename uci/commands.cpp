@@ -269,12 +269,7 @@ int poll_commands(PlyState* state) {
     }
 }
 
-void start_engine() {
-    input_available();  // the Windows test prepares the console on its first call
-    srand(1502314);
-    hash_generation = 0;
-    report_file = fopen("report.txt", "wb");
-    magics_file = fopen("magics.txt", "rb");
+void build_tables() {
     init_attack_tables();
     init_magics();
     init_piece_square_tables();
@@ -285,5 +280,14 @@ void start_engine() {
     search_info->halfmove_clock = 0;
     search_info->history_index = 0;
     reset_search();
+}
+
+void start_engine() {
+    input_available();  // the Windows test prepares the console on its first call
+    srand(1502314);
+    hash_generation = 0;
+    report_file = fopen("report.txt", "wb");
+    magics_file = fopen("magics.txt", "rb");
+    build_tables();
     send_text("%s v%s by %s\n", ENGINE_NAME, VERSION_TAG, AUTHOR);
 }

@@ -23,5 +23,8 @@ int parse_int(const char* text);
 char* move_to_text(Move move);
 void parse_moves(const char* text, PlyState* game);
 
-// Start-up in main's order, shared by main and the tests.
+// Start-up in main's order, up to the banner.
 void start_engine();
+// The start-up steps that build the tables, keys and records; the random
+// generator must be seeded and `magics_file` opened (or null) first.
+void build_tables();

@@ -14,6 +14,7 @@
 #include <vector>
 #include "unit/board_probe.h"
 #include "unit/engine_fixture.h"
+#include "unit/perft_suite.h"
 
 namespace {
 
@@ -168,18 +169,9 @@ void expect_same_perft(const std::string& fen, const std::string& moves, int dep
     EXPECT_EQ(perft(depth, s), ours_total) << command;
 }
 
-const char* const SUITE[] = {
-    START_FEN,
-    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-    "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
-    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
-};
-
 TEST_F(PerftOracle, SuitePositions) {
     const int depths[] = {5, 4, 6, 5, 4, 4};
-    for (int i = 0; i < 6; i++) expect_same_perft(SUITE[i], "", depths[i]);
+    for (int i = 0; i < 6; i++) expect_same_perft(PERFT_SUITE[i], "", depths[i]);
 }
 
 std::vector<std::string> fields_of(const std::string& fen) { return split_words(fen.c_str()); }
@@ -219,7 +211,7 @@ void expect_same_fen(PlyState* s, const std::string& command) {
 TEST_F(PerftOracle, PositionsReachedByRandomPlay) {
     std::mt19937 random(20251221);
     int compared = 0;
-    for (const char* start : SUITE) {
+    for (const char* start : PERFT_SUITE) {
         for (int game = 0; game < 8; game++) {
             std::string moves;
             PlyState* s = set_position(start);

@@ -10,14 +10,7 @@ inline void init_engine_for_tests() {
     srand(1502314);
     hash_generation = 0;
     magics_file = fopen("magics.txt", "rb");
-    init_attack_tables();
-    init_magics();
-    init_piece_square_tables();
-    init_square_tables();
-    init_zobrist();
-    init_ply_ring();
-    search_info->irreversible = search_info->halfmove_clock = search_info->history_index = 0;
-    reset_search();
+    build_tables();
     read_fen(START_FEN, ply_ring);
 }
 

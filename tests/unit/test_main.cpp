@@ -5,7 +5,7 @@
 namespace {
 struct EngineEnvironment : ::testing::Environment {
     void SetUp() override {
-        if (search_info) init_engine_for_tests();
+        init_engine_for_tests();
     }
 };
 }  // namespace

@@ -3,16 +3,13 @@
 #include <gtest/gtest.h>
 #include "unit/board_probe.h"
 #include "unit/engine_fixture.h"
+#include "unit/perft_suite.h"
 
 namespace {
 
+// The perft suite and a few positions of castling, en passant and promotion.
 const char* const SUITE[] = {
-    START_FEN,
-    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-    "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
-    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    PERFT_SUITE[0], PERFT_SUITE[1], PERFT_SUITE[2], PERFT_SUITE[3], PERFT_SUITE[4], PERFT_SUITE[5],
     "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 7 30",
     "4k3/8/8/2PpP3/8/8/8/4K3 w - d6 0 12",
     "2r3k1/1P4P1/8/8/8/8/1p4p1/R3K2R b KQ - 0 40",
