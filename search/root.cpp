@@ -9,13 +9,6 @@ const int SWING_MARGIN = 50;
 const int RANKED_LEADS = 12;
 const int CURRMOVE_DEPTH = 5;
 
-static void send_final_lines() {
-    SearchInfo* si = search_info;
-    print_info_score(si->iteration_score);
-    send_text("pv %s\n", move_to_text(si->best_move));
-    send_text("bestmove %s \n", move_to_text(si->best_move));
-}
-
 void search_root(int max_depth, PlyState* root) {
     SearchInfo* si = search_info;
     si->state = SEARCH_RUNNING;
@@ -34,7 +27,7 @@ void search_root(int max_depth, PlyState* root) {
         si->best_move = root->moves[0];
         si->iteration_score = 0;
         si->state = SEARCH_STOPPED;
-        send_final_lines();
+        print_best_move_lines();
         return;
     }
     if (n == 0) {
@@ -92,7 +85,7 @@ void search_root(int max_depth, PlyState* root) {
         si->best_move = si->iteration_move;
 
         if (alpha > MATE_BOUND || alpha < -MATE_BOUND) {
-            send_final_lines();
+            print_best_move_lines();
             return;
         }
 
@@ -102,7 +95,7 @@ void search_root(int max_depth, PlyState* root) {
             easy_count = 0;
         if (easy_count > EASY_ITERATIONS) {
             si->state = SEARCH_STOPPED;
-            send_final_lines();
+            print_best_move_lines();
             return;
         }
 
@@ -125,5 +118,5 @@ void search_root(int max_depth, PlyState* root) {
         if (finished >= 3) previous_best = si->best_move;
         if (finished >= 2) previous_score = best;
     }
-    send_final_lines();
+    print_best_move_lines();
 }

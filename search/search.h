@@ -53,6 +53,8 @@ void sort_moves(int* keys, Move* moves, int count);
 
 void check_time();
 void print_info_score(int score);
+// The best-move PV line and the bestmove line, as a search ends with them.
+void print_best_move_lines();
 
 int search(int alpha, int beta, int depth, PlyState* state);
 int qsearch(int alpha, int beta, PlyState* state);

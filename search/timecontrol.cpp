@@ -16,6 +16,12 @@ void print_info_score(int score) {
     send_score_text(score);
 }
 
+void print_best_move_lines() {
+    print_info_score(search_info->iteration_score);
+    send_text("pv %s\n", move_to_text(search_info->best_move));
+    send_text("bestmove %s \n", move_to_text(search_info->best_move));
+}
+
 // Clock differences wrap like 32-bit readings do.
 static inline int elapsed(int now, int since) { return (int)((unsigned int)now - (unsigned int)since); }
 
@@ -26,9 +32,7 @@ void check_time() {
 
     if (!si->infinite && si->best_move != 0 && si->depth > 2 &&
         elapsed(now, si->start_clock) > si->soft_limit) {
-        print_info_score(si->iteration_score);
-        send_text("pv %s\n", move_to_text(si->best_move));
-        send_text("bestmove %s \n", move_to_text(si->best_move));
+        print_best_move_lines();
         si->state = SEARCH_STOPPED;
         return;
     }

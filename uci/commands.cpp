@@ -176,9 +176,7 @@ static void serve_bench(PlyState* state) {
 
 static void serve_stop() {
     search_info->state = SEARCH_STOPPED;
-    print_info_score(search_info->iteration_score);
-    send_text("pv %s\n", move_to_text(search_info->best_move));
-    send_text("bestmove %s \n", move_to_text(search_info->best_move));
+    print_best_move_lines();
 }
 
 static void serve_help() {
