@@ -97,28 +97,51 @@ static inline Move* add_piece_moves(Move* out, int own, U64 all, U64 allowed, U6
     return out;
 }
 
+// The start of every list: the record reset, the checkers counted and the
+// king's moves onto `king_allowed`. Sets the evasion mask for single check and
+// hands back the king's square.
+static inline Move* start_list(PlyState* state, int own, U64 king_allowed, U64 enemy_occ, U64* mask, int* king_sq) {
+    *mask = ~0ULL;
+    state->evasion_mask = *mask;
+    state->captured = NO_PIECE;
+    state->move_count = 0;
+    find_checkers(state);
+    int k = lowest_bit_index(bitboards[KING * 2 + own]);
+    *king_sq = k;
+    Move* out = add_targets(state->moves, KING * 2 + own, k, king_attacks[k] & king_allowed, enemy_occ);
+    if (state->checkers == 1) {
+        *mask = (1ULL << state->checker_square) | between[state->checker_square][k];
+        state->evasion_mask = *mask;
+    }
+    return out;
+}
+
+// Pawn captures onto `targets`, toward the h-file first.
+static inline Move* add_pawn_captures(Move* out, int own, U64 pawns, U64 targets) {
+    if (own == WHITE) {
+        const U64 last = 0xFF00000000000000ULL;
+        out = add_pawn_row(out, own, ((pawns & NOT_FILE_H) << 9) & targets, 9, MOVE_CAPTURE, last);
+        return add_pawn_row(out, own, ((pawns & NOT_FILE_A) << 7) & targets, 7, MOVE_CAPTURE, last);
+    }
+    const U64 last = 0xFFULL;
+    out = add_pawn_row(out, own, ((pawns & NOT_FILE_H) >> 7) & targets, -7, MOVE_CAPTURE, last);
+    return add_pawn_row(out, own, ((pawns & NOT_FILE_A) >> 9) & targets, -9, MOVE_CAPTURE, last);
+}
+
+static inline int finish_list(PlyState* state, Move* out) {
+    return state->move_count = (int)(out - state->moves);
+}
+
 int generate_moves(PlyState* state) {
     int own = side_to_move;
     U64 own_occ = occupancy[own], enemy_occ = occupancy[own ^ 1];
     U64 all = own_occ | enemy_occ, empty = ~all;
-    U64 mask = ~0ULL;
-    state->evasion_mask = mask;
-    state->captured = NO_PIECE;
-    state->move_count = 0;
-    find_checkers(state);
+    U64 mask;
+    int k;
+    Move* out = start_list(state, own, ~own_occ, enemy_occ, &mask, &k);
+    if (state->checkers >= 2) return finish_list(state, out);
 
-    Move* const start = state->moves;
-    Move* out = start;
-    int k = lowest_bit_index(bitboards[KING * 2 + own]);
     int king = KING * 2 + own;
-    out = add_targets(out, king, k, king_attacks[k] & ~own_occ, enemy_occ);
-
-    if (state->checkers >= 2) return state->move_count = (int)(out - start);
-    if (state->checkers == 1) {
-        mask = (1ULL << state->checker_square) | between[state->checker_square][k];
-        state->evasion_mask = mask;
-    }
-
     int rights = state->castling_rights;
     if ((rights & kingside_rights[own]) && !(all & kingside_empty[own])) {
         *out++ = make_word(king, k, k + 2, MOVE_CASTLING);
@@ -130,18 +153,13 @@ int generate_moves(PlyState* state) {
     out = add_piece_moves(out, own, all, ~own_occ & mask, enemy_occ);
 
     U64 pawns = bitboards[own];
+    out = add_pawn_captures(out, own, pawns, enemy_occ & mask);
     if (own == WHITE) {
-        const U64 last = 0xFF00000000000000ULL;
-        out = add_pawn_row(out, own, ((pawns & NOT_FILE_H) << 9) & enemy_occ & mask, 9, MOVE_CAPTURE, last);
-        out = add_pawn_row(out, own, ((pawns & NOT_FILE_A) << 7) & enemy_occ & mask, 7, MOVE_CAPTURE, last);
-        out = add_pawn_row(out, own, (pawns << 8) & empty & mask, 8, 0, last);
+        out = add_pawn_row(out, own, (pawns << 8) & empty & mask, 8, 0, 0xFF00000000000000ULL);
         out = add_pawn_row(out, own, (pawns << 16) & 0xFF000000ULL & empty & (empty << 8) & mask, 16,
                            MOVE_DOUBLE_PUSH, 0);
     } else {
-        const U64 last = 0xFFULL;
-        out = add_pawn_row(out, own, ((pawns & NOT_FILE_H) >> 7) & enemy_occ & mask, -7, MOVE_CAPTURE, last);
-        out = add_pawn_row(out, own, ((pawns & NOT_FILE_A) >> 9) & enemy_occ & mask, -9, MOVE_CAPTURE, last);
-        out = add_pawn_row(out, own, (pawns >> 8) & empty & mask, -8, 0, last);
+        out = add_pawn_row(out, own, (pawns >> 8) & empty & mask, -8, 0, 0xFFULL);
         out = add_pawn_row(out, own, (pawns >> 16) & 0xFF00000000ULL & empty & (empty >> 8) & mask, -16,
                            MOVE_DOUBLE_PUSH, 0);
     }
@@ -152,45 +170,28 @@ int generate_moves(PlyState* state) {
             *out++ = make_word(own, lowest_bit_index(b), ep, MOVE_EN_PASSANT);
         }
     }
-    return state->move_count = (int)(out - start);
+    return finish_list(state, out);
 }
 
 int generate_captures(PlyState* state) {
     int own = side_to_move;
     U64 own_occ = occupancy[own], enemy_occ = occupancy[own ^ 1];
-    U64 all = own_occ | enemy_occ, empty = ~all;
-    U64 mask = ~0ULL;
-    state->evasion_mask = mask;
-    state->captured = NO_PIECE;
-    state->move_count = 0;
-    find_checkers(state);
+    U64 empty = ~(own_occ | enemy_occ);
+    U64 mask;
+    int k;
+    Move* out = start_list(state, own, enemy_occ, enemy_occ, &mask, &k);
+    if (state->checkers >= 2) return finish_list(state, out);
 
-    Move* const start = state->moves;
-    Move* out = start;
-    int k = lowest_bit_index(bitboards[KING * 2 + own]);
-    out = add_targets(out, KING * 2 + own, k, king_attacks[k] & enemy_occ, enemy_occ);
-
-    if (state->checkers >= 2) return state->move_count = (int)(out - start);
-    if (state->checkers == 1) {
-        mask = (1ULL << state->checker_square) | between[state->checker_square][k];
-        state->evasion_mask = mask;
-    }
-
-    out = add_piece_moves(out, own, all, enemy_occ & mask, enemy_occ);
+    out = add_piece_moves(out, own, own_occ | enemy_occ, enemy_occ & mask, enemy_occ);
 
     U64 pawns = bitboards[own];
-    if (own == WHITE) {
-        const U64 last = 0xFF00000000000000ULL;
-        out = add_pawn_row(out, own, ((pawns & NOT_FILE_H) << 9) & enemy_occ & mask, 9, MOVE_CAPTURE, last);
-        out = add_pawn_row(out, own, ((pawns & NOT_FILE_A) << 7) & enemy_occ & mask, 7, MOVE_CAPTURE, last);
-        out = add_pawn_row(out, own, (pawns << 8) & empty & mask & 0xFFFF000000000000ULL, 8, 0, last);
-    } else {
-        const U64 last = 0xFFULL;
-        out = add_pawn_row(out, own, ((pawns & NOT_FILE_H) >> 7) & enemy_occ & mask, -7, MOVE_CAPTURE, last);
-        out = add_pawn_row(out, own, ((pawns & NOT_FILE_A) >> 9) & enemy_occ & mask, -9, MOVE_CAPTURE, last);
-        out = add_pawn_row(out, own, (pawns >> 8) & empty & mask & 0xFFFFULL, -8, 0, last);
-    }
-    return state->move_count = (int)(out - start);
+    out = add_pawn_captures(out, own, pawns, enemy_occ & mask);
+    // Pushes only onto the seventh and the last rank.
+    if (own == WHITE)
+        out = add_pawn_row(out, own, (pawns << 8) & empty & mask & 0xFFFF000000000000ULL, 8, 0, 0xFF00000000000000ULL);
+    else
+        out = add_pawn_row(out, own, (pawns >> 8) & empty & mask & 0xFFFFULL, -8, 0, 0xFFULL);
+    return finish_list(state, out);
 }
 
 int generate_legal_moves(PlyState* state) {
