@@ -88,6 +88,15 @@ extern PlyState* ply_ring;
 extern SearchInfo* search_info;
 extern HistoryEntry* game_history;
 
+// The piece on a square as the bitboards tell it (the mailbox may be stale):
+// the first code in piece-code order that holds it, 12 for an empty square.
+inline int piece_at(int square) {
+    const U64 bit = 1ULL << square;
+    int code = 0;
+    while (code < 12 && !(bitboards[code] & bit)) code++;
+    return code;
+}
+
 void init_ply_ring();
 void reset_search();
 

@@ -221,9 +221,7 @@ char* write_fen(PlyState* state) {
     for (int rank = 7; rank >= 0; rank--) {
         int empty = 0;
         for (int file = 0; file < 8; file++) {
-            U64 bit = 1ULL << (rank * 8 + file);
-            int code = 0;
-            while (code < 12 && !(bitboards[code] & bit)) code++;
+            int code = piece_at(rank * 8 + file);
             if (code == 12) {
                 empty++;
                 continue;

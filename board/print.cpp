@@ -18,9 +18,7 @@ void print_board(PlyState* state) {
     for (int rank = 7; rank >= 0; rank--) {
         send_text("\n");
         for (int file = 0; file < 8; file++) {
-            U64 bit = 1ULL << (rank * 8 + file);
-            int code = 0;
-            while (code < 12 && !(bitboards[code] & bit)) code++;
+            int code = piece_at(rank * 8 + file);
             send_text("%c", code < 12 ? piece_letters[code] : '.');
         }
     }
