@@ -1,0 +1,138 @@
+// Output that must not move when the engine is made faster: perft listings and
+// whole searches to a given iteration, compared byte for byte with the files in
+// golden/. The clock stands still and no input arrives, so every line, node
+// count included, depends only on the engine's own work.
+//
+// VOK_WRITE_GOLDEN=1 writes the files instead of comparing; do that only for a
+// change that is meant to alter what the engine prints.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include "unit/perft_suite.h"
+#include "unit/search_test_util.h"
+#include "platform/platform.h"
+
+namespace {
+
+std::string golden_path(const std::string& name) { return std::string(VOK_GOLDEN_DIR) + "/" + name + ".txt"; }
+
+void expect_golden(const std::string& name, const std::string& actual) {
+    const std::string path = golden_path(name);
+    if (getenv("VOK_WRITE_GOLDEN")) {
+        std::ofstream(path, std::ios::binary) << actual;
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in.good()) << "missing " << path;
+    std::stringstream expected;
+    expected << in.rdbuf();
+    if (expected.str() == actual) return;
+    // Point at the first line that differs; the whole text would drown it.
+    std::istringstream e(expected.str()), a(actual);
+    std::string el, al;
+    int line = 1;
+    while (true) {
+        const bool more_e = (bool)std::getline(e, el), more_a = (bool)std::getline(a, al);
+        if (!more_e && !more_a) break;
+        if (!more_e || !more_a || el != al) {
+            ADD_FAILURE() << path << " line " << line << "\n expected: " << (more_e ? el : "<end>")
+                          << "\n   actual: " << (more_a ? al : "<end>");
+            return;
+        }
+        line++;
+    }
+    ADD_FAILURE() << path << ": same lines, different bytes";
+}
+
+class FixedOutput : public ::testing::Test {
+  protected:
+    int saved_stdin = -1, feed = -1;
+
+    void SetUp() override {
+        // An empty pipe on standard input: the polls of a long search find nothing.
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        saved_stdin = dup(0);
+        dup2(fds[0], 0);
+        close(fds[0]);
+        feed = fds[1];
+        clearerr(stdin);
+        // The keys come from rand() after the magic search, which a missing
+        // "magics.txt" runs: draw them as a start that found the file does.
+        srand(1502314);
+        init_zobrist();
+        clock_override = fake_clock;
+        fake_now() = 123456;
+        ASSERT_EQ(hash_resize(1), 1);
+    }
+
+    void TearDown() override {
+        clock_override = nullptr;
+        close(feed);
+        dup2(saved_stdin, 0);
+        close(saved_stdin);
+        clearerr(stdin);
+        hash_clear();
+        reset_search();
+        go_enabled = 1;
+        read_fen(START_FEN, ply_ring);
+    }
+
+    // A search set up as "go" sets it up, stopped after `depth` iterations.
+    static std::string search_to(const char* fen, int depth, int infinite) {
+        PlyState* root = set_position(fen);
+        hash_generation = 0;
+        hash_clear();
+        reset_search();
+        go_enabled = 0;
+        search_info->state = SEARCH_RUNNING;
+        search_info->infinite = infinite;
+        search_info->soft_limit = 100000 / 50;
+        search_info->hard_limit = 100000 / 10;
+        long long reported = 0;
+        std::string out = captured_output([&] { search_root(depth, root); });
+        go_enabled = 1;
+        std::istringstream lines(out);
+        std::string line;
+        while (std::getline(lines, line))
+            if (line.rfind("info time ", 0) == 0) reported += atoll(line.c_str() + line.find(" nodes ") + 7);
+        return out + "nodes in all " + std::to_string(reported + search_info->nodes) + "\n";
+    }
+};
+
+TEST_F(FixedOutput, PerftListings) {
+    for (int i = 0; i < 6; i++) {
+        PlyState* root = set_position(PERFT_SUITE[i]);
+        std::string out = captured_output([&] { perft_divide(3, root); });
+        expect_golden("perft_" + std::to_string(i + 1), out);
+    }
+}
+
+// Deep enough to pass the polling and report marks, short enough for the
+// sanitizer build.
+TEST_F(FixedOutput, Searches) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        int depth;
+        int infinite;
+    } cases[] = {
+        {"search_start", START_FEN, 9, 1},
+        {"search_kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 5, 1},
+        {"search_qgd", "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R2QKB1R w KQ - 0 8", 7, 1},
+        {"search_sicilian_black", "r2q1rk1/1b1nbppp/p2ppn2/1p6/3NP3/1BN1BP2/PPPQ2PP/2KR3R b - - 1 11", 6, 1},
+        {"search_endgame", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 11, 1},
+        // Not infinite: the easy-move stop and the soft-limit stretching take part.
+        {"search_timed", "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 8, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_golden(c.name, search_to(c.fen, c.depth, c.infinite));
+    }
+}
+
+}  // namespace
