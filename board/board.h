@@ -146,6 +146,9 @@ U64 index_to_occupancy(int index, int bits, U64 mask);
 U64 random_u64();
 U64 random_sparse_u64();
 U64 read_hex64(FILE* stream);
+// Reads every value of the cache from the stream into the four tables, with the
+// results of read_hex64 on each in turn.
+void load_magic_tables(FILE* stream);
 
 inline U64 rook_attacks(int s, U64 occ) {
     return r_attacks[s][((occ & r_magic_entries[s].mask) * r_magic_entries[s].magic) >> R_SHIFT];

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include "unit/engine_fixture.h"
 
 namespace {
@@ -424,6 +425,129 @@ TEST_F(TablesMagicsCache, SoundFileLoadsSilentlyAndStaysOpen) {
     }
 }
 
+// Files that the fast reader must hand over to fscanf, or must stop short in.
+const FileCase odd_files[] = {
+    {"empty", [](const std::string&) { return std::string(); }},
+    {"cut inside the first half", [](const std::string& g) { return g.substr(0, 3); }},
+    {"cut after the first half", [](const std::string& g) { return g.substr(0, 8); }},
+    {"cut inside a value", [](const std::string& g) { return g.substr(0, 1000 * 16 + 11); }},
+    {"cut where a 64 KB block ends", [](const std::string& g) { return g.substr(0, 65536); }},
+    {"one byte short", [](const std::string& g) { return g.substr(0, g.size() - 1); }},
+    {"eight bytes short", [](const std::string& g) { return g.substr(0, g.size() - 8); }},
+    {"non-hex first byte", [](const std::string& g) { return "x" + g.substr(1); }},
+    {"non-hex byte early", [](const std::string& g) { return g.substr(0, 5) + "G" + g.substr(6); }},
+    {"non-hex last byte of a 64 KB block", [](const std::string& g) { return g.substr(0, 65535) + "g" + g.substr(65536); }},
+    {"NUL in the last value", [](const std::string& g) { return g.substr(0, g.size() - 3) + std::string(1, '\0') + g.substr(g.size() - 2); }},
+    {"'+' before a half", [](const std::string& g) { return g.substr(0, 7 * 16 + 8) + "+" + g.substr(7 * 16 + 8); }},
+    {"'-' before a value", [](const std::string& g) { return g.substr(0, 300 * 16) + "-" + g.substr(300 * 16); }},
+    {"\"0x\" before a value", [](const std::string& g) { return g.substr(0, 2 * 16) + "0x" + g.substr(2 * 16); }},
+    {"\"0X\" before the last half", [](const std::string& g) { return g.substr(0, g.size() - 8) + "0X" + g.substr(g.size() - 8); }},
+    {"sign and prefix first", [](const std::string& g) { return "-0x" + g; }},
+    {"hex digits after the last value", [](const std::string& g) { return g + "0123456789ABCDEF"; }},
+};
+
+const long FILE_VALUES = 64 * 4098 + 64 * 514;
+
+// The tables in the order of the file.
+std::vector<U64> values_in_file_order() {
+    std::vector<U64> out;
+    out.reserve(FILE_VALUES);
+    for (int s = 0; s < 64; s++) {
+        out.insert(out.end(), r_attacks[s], r_attacks[s] + 4096);
+        out.push_back(r_magic_entries[s].mask);
+        out.push_back(r_magic_entries[s].magic);
+    }
+    for (int s = 0; s < 64; s++) {
+        out.insert(out.end(), b_attacks[s], b_attacks[s] + 512);
+        out.push_back(b_magic_entries[s].mask);
+        out.push_back(b_magic_entries[s].magic);
+    }
+    return out;
+}
+
+// What the reader does by definition: two fscanf "%8x" per value into one
+// half variable, the value all ones once a half meets the end of the file.
+struct PlainRead {
+    std::vector<U64> values;
+    int error = 0;
+    unsigned int half = 0;
+    long position = -1;
+};
+
+PlainRead plain_fscanf_read(const char* path, unsigned int half) {
+    PlainRead out;
+    out.half = half;
+    out.values.reserve(FILE_VALUES);
+    FILE* f = fopen(path, "rb");
+    if (!f) return out;
+    for (long v = 0; v < FILE_VALUES; v++) {
+        U64 value = 0xFFFFFFFFFFFFFFFFULL;
+        if (fscanf(f, "%8x", &out.half) == EOF) {
+            out.error = 1;
+        } else {
+            U64 high = out.half;
+            if (fscanf(f, "%8x", &out.half) == EOF) out.error = 1;
+            else value = (high << 32) + out.half;
+        }
+        out.values.push_back(value);
+    }
+    out.position = ftell(f);
+    fclose(f);
+    return out;
+}
+
+// The reader's half is seen through read_hex64: a stream that converts two
+// halves sets it, one whose byte is no digit gives it back in both halves.
+void set_reader_half(unsigned int half) {
+    char text[17];
+    snprintf(text, sizeof text, "%08X%08X", half, half);
+    FILE* f = fmemopen(text, 16, "rb");
+    ASSERT_NE(f, nullptr);
+    read_hex64(f);
+    fclose(f);
+}
+
+unsigned int reader_half() {
+    char text[] = "z";
+    FILE* f = fmemopen(text, 1, "rb");
+    if (!f) return 0;
+    U64 v = read_hex64(f);
+    fclose(f);
+    EXPECT_EQ(v >> 32, v & 0xFFFFFFFFULL);
+    return (unsigned int)v;
+}
+
+// The loader against plain fscanf on the same bytes: the tables, the error
+// flag, the half left behind and where the stream stands after the read.
+TEST_F(TablesMagicsCache, LoaderReadsAsPlainFscanfDoes) {
+    const unsigned int half_before = 0x5EED1234;
+    for (const FileCase* list : {sound_files, odd_files}) {
+        size_t count = list == sound_files ? sizeof sound_files / sizeof *sound_files
+                                           : sizeof odd_files / sizeof *odd_files;
+        for (size_t c = 0; c < count; c++) {
+            SCOPED_TRACE(list[c].what);
+            write_file(list[c].make(good));
+            PlainRead want = plain_fscanf_read("magics.txt", half_before);
+            set_reader_half(half_before);
+            magics_read_error = 0;
+            FILE* f = fopen("magics.txt", "rb");
+            ASSERT_NE(f, nullptr);
+            load_magic_tables(f);
+            long position = ftell(f);
+            fclose(f);
+            EXPECT_EQ(magics_read_error, want.error);
+            EXPECT_EQ(position, want.position);
+            EXPECT_EQ(reader_half(), want.half);
+            std::vector<U64> got = values_in_file_order();
+            long first_difference = -1;
+            for (long v = 0; v < FILE_VALUES && first_difference < 0; v++)
+                if (got[v] != want.values[v]) first_difference = v;
+            EXPECT_EQ(first_difference, -1) << "value read " << std::hex << got[first_difference]
+                                            << ", fscanf " << want.values[first_difference];
+        }
+    }
+}
+
 // Files whose content would give wrong attack sets: each must be rejected,
 // rebuilt, printed and rewritten in full.
 const FileCase broken_files[] = {
@@ -532,6 +656,57 @@ TEST_F(TablesMagicsCache, ExhaustedSearchLeavesSafeTablesAndNoTrustedCache) {
     magic_candidate_limit = 100000000;
     std::string next = run_loader();
     expect_rebuilt(next);
+}
+
+// The search in its plainest form: the used table cleared for every candidate
+// and the subsets tried in index order. Answers the magic, fills the table.
+U64 plain_magic_search(int square, int rook, U64* table) {
+    static U64 occ[4096], ref[4096], used[4096];
+    U64 mask = rook ? rook_mask(square) : bishop_mask(square);
+    int n = popcount(mask), size = rook ? 4096 : 512, shift = rook ? R_SHIFT : B_SHIFT;
+    for (int i = 0; i < (1 << n); i++) {
+        occ[i] = index_to_occupancy(i, n, mask);
+        ref[i] = rook ? rook_attacks_slow(square, occ[i]) : bishop_attacks_slow(square, occ[i]);
+    }
+    for (int tries = 0; tries < 100000000; tries++) {
+        U64 candidate = random_sparse_u64();
+        memset(used, 0, sizeof used);
+        int i = 0;
+        for (; i < (1 << n); i++) {
+            U64& slot = used[(occ[i] * candidate) >> shift];
+            if (slot == 0) slot = ref[i];
+            else if (slot != ref[i]) break;
+        }
+        if (i == (1 << n)) {
+            memcpy(table, used, sizeof(U64) * size);
+            return candidate;
+        }
+    }
+    return 0;
+}
+
+// From the start-up seed the search must take exactly the candidates the
+// plain search takes: the same magics and tables, and as many numbers drawn,
+// since the Zobrist keys come next from the same generator.
+TEST_F(TablesMagicsCache, SearchAcceptsWhatThePlainSearchAccepts) {
+    static U64 want_r[64][4096], want_b[64][512];
+    U64 want_r_magic[64], want_b_magic[64];
+    srand(1502314);
+    for (int s = 0; s < 64; s++) want_r_magic[s] = plain_magic_search(s, 1, want_r[s]);
+    for (int s = 0; s < 64; s++) want_b_magic[s] = plain_magic_search(s, 0, want_b[s]);
+    int want_next = rand();
+
+    srand(1502314);
+    std::string out = run_loader();
+    int next = rand();
+    expect_rebuilt(out);
+    EXPECT_EQ(next, want_next) << "another count of numbers drawn";
+    for (int s = 0; s < 64; s++) {
+        EXPECT_EQ(r_magic_entries[s].magic, want_r_magic[s]) << "rook " << s;
+        EXPECT_EQ(b_magic_entries[s].magic, want_b_magic[s]) << "bishop " << s;
+        EXPECT_EQ(memcmp(r_attacks[s], want_r[s], sizeof want_r[s]), 0) << "rook table " << s;
+        EXPECT_EQ(memcmp(b_attacks[s], want_b[s], sizeof want_b[s]), 0) << "bishop table " << s;
+    }
 }
 
 // ---------------------------------------------------------------------------
