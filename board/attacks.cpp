@@ -5,6 +5,8 @@ U64 knight_attacks[64];
 U64 king_attacks[64];
 U64 pawn_attacks[2][64];
 U64 between[64][64];
+U64 rook_lines[64];
+U64 bishop_lines[64];
 
 const int debruijn_table[64] = {
     63, 0,  58, 1,  59, 47, 53, 2,  60, 39, 48, 27, 54, 33, 42, 3,
@@ -54,4 +56,13 @@ void init_attack_tables() {
     }
     for (int a = 0; a < 64; a++)
         for (int b = 0; b < 64; b++) between[a][b] = squares_between(a, b);
+    for (int a = 0; a < 64; a++) {
+        rook_lines[a] = bishop_lines[a] = 0;
+        for (int b = 0; b < 64; b++) {
+            if (a == b) continue;
+            int dr = (b >> 3) - (a >> 3), df = (b & 7) - (a & 7);
+            if (dr == 0 || df == 0) rook_lines[a] |= 1ULL << b;
+            else if (dr == df || dr == -df) bishop_lines[a] |= 1ULL << b;
+        }
+    }
 }

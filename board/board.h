@@ -105,6 +105,9 @@ extern U64 knight_attacks[64];
 extern U64 king_attacks[64];
 extern U64 pawn_attacks[2][64];
 extern U64 between[64][64];
+// Every square a rook or a bishop on the square sees on an empty board.
+extern U64 rook_lines[64];
+extern U64 bishop_lines[64];
 extern const int debruijn_table[64];
 const U64 DEBRUIJN_64 = 0x07EDD5E59A4E28C2ULL;
 

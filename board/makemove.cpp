@@ -130,12 +130,16 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
     Move m = parent->moves[index];
     int piece = move_piece(m), from = move_from(m), to = move_to(m);
     int own = side_to_move, enemy = own ^ 1;
-    int old_clock = si->halfmove_clock, old_irreversible = si->irreversible;
+    // The clocks change only once the move is known to be legal.
+    int resets_clock = 1;
     // Parent and child may be one record: read the parent's fields first.
     int rights = castling_masks[from] & castling_masks[to] & parent->castling_rights;
     U64 key = parent->board_key ^ zobrist_side;
     U64 from_bit = 1ULL << from, to_bit = 1ULL << to, both = from_bit | to_bit;
     int ep = NO_SQUARE;
+    // The generator counted the checkers of this very position.
+    const int quiet_king_test =
+        parent->checkers == 0 && (piece >> 1) != KING && (m & MOVE_FLAGS) != MOVE_EN_PASSANT;
 
     switch (m & MOVE_FLAGS) {
         case MOVE_CASTLING: {
@@ -150,7 +154,7 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
             mailbox[rook_to] = rook;
             key ^= zobrist_piece[piece][from] ^ zobrist_piece[piece][to] ^ zobrist_piece[rook][rook_from] ^
                    zobrist_piece[rook][rook_to];
-            si->halfmove_clock++;
+            resets_clock = 0;
             break;
         }
         case MOVE_CAPTURE: {
@@ -163,8 +167,6 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
             mailbox[to] = piece;
             material[enemy] -= piece_values[victim];
             key ^= zobrist_piece[piece][from] ^ zobrist_piece[piece][to] ^ zobrist_piece[victim][to];
-            si->halfmove_clock = 0;
-            si->irreversible = si->history_index;
             break;
         }
         case MOVE_PROMOTION:
@@ -184,8 +186,6 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
             mailbox[to] = promoted;
             material[own] += piece_values[promoted] - piece_values[piece];
             key ^= zobrist_piece[piece][from] ^ zobrist_piece[promoted][to];
-            si->halfmove_clock = 0;
-            si->irreversible = si->history_index;
             break;
         }
         case MOVE_EN_PASSANT: {
@@ -200,8 +200,6 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
             mailbox[to] = piece;
             material[enemy] -= piece_values[victim];
             key ^= zobrist_piece[piece][from] ^ zobrist_piece[piece][to] ^ zobrist_piece[victim][victim_square];
-            si->halfmove_clock = 0;
-            si->irreversible = si->history_index;
             break;
         }
         case MOVE_DOUBLE_PUSH:
@@ -210,20 +208,13 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
             mailbox[to] = piece;
             key ^= zobrist_piece[piece][from] ^ zobrist_piece[piece][to];
             ep = (from + to) / 2;
-            si->halfmove_clock = 0;
-            si->irreversible = si->history_index;
             break;
         default:
             bitboards[piece] ^= both;
             occupancy[own] ^= both;
             mailbox[to] = piece;
             key ^= zobrist_piece[piece][from] ^ zobrist_piece[piece][to];
-            if (piece <= 1) {
-                si->halfmove_clock = 0;
-                si->irreversible = si->history_index;
-            } else {
-                si->halfmove_clock++;
-            }
+            resets_clock = piece <= 1;
             break;
     }
 
@@ -232,18 +223,38 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
     child->board_key = key;
     child->key = zobrist_ep[ep] ^ zobrist_castling[rights] ^ key;
 
-    int saved_checkers = child->checkers, saved_square = child->checker_square;
-    find_checkers(child);
-    int in_check = child->checkers;
-    child->checkers = saved_checkers;
-    child->checker_square = saved_square;
+    int in_check;
+    if (quiet_king_test) {
+        // The king was not in check and stays put: only a slider on the line
+        // through the vacated square can reach it now.
+        int k = lowest_bit_index(bitboards[KING * 2 + own]);
+        U64 all = occupancy[0] | occupancy[1];
+        U64 queens = bitboards[QUEEN * 2 + enemy];
+        if (rook_lines[k] & from_bit)
+            in_check = (rook_attacks(k, all) & (bitboards[ROOK * 2 + enemy] | queens)) != 0;
+        else if (bishop_lines[k] & from_bit)
+            in_check = (bishop_attacks(k, all) & (bitboards[BISHOP * 2 + enemy] | queens)) != 0;
+        else
+            in_check = 0;
+    } else {
+        int saved_checkers = child->checkers, saved_square = child->checker_square;
+        find_checkers(child);
+        in_check = child->checkers;
+        child->checkers = saved_checkers;
+        child->checker_square = saved_square;
+    }
     if (in_check) {
         undo_board(m, parent->captured);
-        si->halfmove_clock = old_clock;
-        si->irreversible = old_irreversible;
         return 0;
     }
 
+    const int old_clock = si->halfmove_clock;
+    if (resets_clock) {
+        si->halfmove_clock = 0;
+        si->irreversible = si->history_index;
+    } else {
+        si->halfmove_clock = old_clock + 1;
+    }
     side_to_move = enemy;
     push_history(child->key, old_clock);
     si->ply++;
