@@ -52,6 +52,8 @@ void order_moves(PlyState* state);
 void sort_moves(int* keys, Move* moves, int count);
 
 void check_time();
+// The clock as the latest time check read it.
+extern int time_check_clock;
 void print_info_score(int score);
 // The best-move PV line and the bestmove line, as a search ends with them.
 void print_best_move_lines();

@@ -21,6 +21,13 @@ int go_enabled = 1;
 static const int LINE_BUFFER = 2048;
 static const int LINE_LIMIT = 2040;
 
+// The search polls at nearly every node, and asking the system whether input
+// waits is a system call (PeekNamedPipe on Windows) that would cost more than
+// the node. So a search asks it once per clock millisecond, and at least every
+// SEARCH_ASK_POLLS polls; a line already in the runtime's buffer is seen at once.
+static const int SEARCH_ASK_POLLS = 1024;
+static int search_asked, search_ask_clock, search_polls;
+
 void send_text(const char* format, ...) {
     char buffer[4096];
     va_list args;
@@ -97,6 +104,7 @@ static void serve_go(const char* args, PlyState* state) {
     hash_clear();
     reset_search();
     go_enabled = 0;
+    search_asked = 0;  // the first poll of a search asks
     search_info->state = SEARCH_RUNNING;
     if (find_after(args, "infinite")) search_info->infinite = 1;
     int white_clock = 100000, black_clock = 100000;
@@ -200,12 +208,26 @@ static void serve_fen(PlyState* state) {
     free(fen);
 }
 
+static int input_waiting() {
+    if (go_enabled) return input_available();
+    if (stdin_buffered_bytes() > 0) return 1;
+    if (search_asked && time_check_clock == search_ask_clock && ++search_polls < SEARCH_ASK_POLLS) return 0;
+    search_asked = 1;
+    search_ask_clock = time_check_clock;
+    search_polls = 0;
+    return input_available();
+}
+
 int poll_commands(PlyState* state) {
     char line[LINE_BUFFER];
-    memset(line, 0, sizeof line);
+    int cleared = 0;
     for (;;) {
         if (search_info->state == SEARCH_QUIT) return 1;
-        if (!input_available()) return 0;
+        if (!input_waiting()) return 0;
+        if (!cleared) {
+            memset(line, 0, sizeof line);
+            cleared = 1;
+        }
         if (!fgets(line, LINE_LIMIT, stdin)) {
             // End of input ends the engine as "quit" does.
             close_log();
