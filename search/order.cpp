@@ -14,6 +14,8 @@ static const int pawn_advance[2][8] = {
 };
 
 void order_moves(PlyState* state) {
+    // Nothing to order: spare the table look-up and the exchanges.
+    if (state->move_count <= 1) return;
     Move hash_move = 0;
     const HashEntry* entry = hash_probe(state);
     if (entry && entry->generation == (unsigned int)hash_generation) hash_move = entry->move;
