@@ -12,6 +12,10 @@ void init_piece_square_tables();
 void init_square_tables();
 void build_tropism(int origin, int piece_type);
 int evaluate(PlyState* state);
+// Nonzero when the processor has POPCNT and `evaluate` counts bits with it;
+// set by `choose_evaluation`, which `init_piece_square_tables` calls.
+extern int use_popcnt;
+void choose_evaluation();
 
 // The evaluation split into its terms, each white-relative (what it adds to
 // the white-relative sum), indexed by colour where a term exists per side.

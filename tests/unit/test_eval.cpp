@@ -580,4 +580,31 @@ TEST(EvaluateRandom, SidesAndMirrorImages) {
     EXPECT_GT(mirrors, 150);
 }
 
+// The processor's bit count and the portable one must score every board alike.
+TEST(EvaluateRandom, BothWaysOfCountingBitsAgree) {
+    choose_evaluation();
+    const int hardware = use_popcnt;
+    if (!hardware) GTEST_SKIP() << "this processor has no POPCNT";
+    int boards = 0;
+    while (boards < 400) {
+        RandomBoard b = random_board();
+        std::string fen = board_fen(b, boards % 2 ? 'b' : 'w');
+        if (fen_error(fen.c_str())) continue;
+        boards++;
+        read_fen(fen.c_str(), ply_ring);
+        EvalTerms with_instruction, portable;
+        use_popcnt = 1;
+        const int a = evaluate_terms(ply_ring, &with_instruction);
+        const int ea = evaluate(ply_ring);
+        use_popcnt = 0;
+        const int p = evaluate_terms(ply_ring, &portable);
+        const int ep = evaluate(ply_ring);
+        use_popcnt = hardware;
+        EXPECT_EQ(a, p) << fen;
+        EXPECT_EQ(ea, ep) << fen;
+        EXPECT_EQ(memcmp(&with_instruction, &portable, sizeof portable), 0) << fen;
+    }
+    read_fen(START_FEN, ply_ring);
+}
+
 }  // namespace
