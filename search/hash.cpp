@@ -2,8 +2,30 @@
 #include <cstdlib>
 #include <cstring>
 #include "search/search.h"
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 int hash_generation;
+
+// Zeroed room for n entries. On Linux a table of a few MB goes on large pages:
+// the probes hit random slots, and with small pages most of them would also
+// miss the address translation.
+static HashEntry* allocate_entries(int n) {
+#ifdef __linux__
+    const size_t large_page = 2 * 1048576;
+    const size_t bytes = (size_t)n * sizeof(HashEntry);
+    if (bytes >= large_page) {
+        const size_t rounded = (bytes + large_page - 1) / large_page * large_page;
+        void* room = nullptr;
+        if (posix_memalign(&room, large_page, rounded) != 0) return nullptr;
+        madvise(room, rounded, MADV_HUGEPAGE);
+        memset(room, 0, bytes);
+        return (HashEntry*)room;
+    }
+#endif
+    return (HashEntry*)calloc((size_t)n, sizeof(HashEntry));
+}
 
 void hash_init(HashTable* table, int bytes) {
     int n = bytes > 0 ? bytes / (int)sizeof(HashEntry) : 0;
@@ -11,7 +33,7 @@ void hash_init(HashTable* table, int bytes) {
     table->entries = nullptr;
     table->count = 0;
     if (n == 0) return;
-    HashEntry* entries = (HashEntry*)calloc((size_t)n, sizeof(HashEntry));
+    HashEntry* entries = allocate_entries(n);
     // A table that cannot be had stays empty: every probe misses, every store is dropped.
     if (!entries) return;
     table->entries = entries;
