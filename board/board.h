@@ -43,6 +43,9 @@ struct PlyState {
     U64 board_key;
     int captured;
     U64 evasion_mask;
+    // Pieces of the side to move pinned to its king (every square when in
+    // check); the generators set it for make_move's legality test.
+    U64 pinned;
     int move_count;
     Move moves[MAX_MOVES];
 };

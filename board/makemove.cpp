@@ -224,7 +224,9 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
     child->key = zobrist_ep[ep] ^ zobrist_castling[rights] ^ key;
 
     int in_check;
-    if (quiet_king_test) {
+    if (quiet_king_test && !(parent->pinned & from_bit)) {
+        in_check = 0;
+    } else if (quiet_king_test) {
         // The king was not in check and stays put: only a slider on the line
         // through the vacated square can reach it now.
         int k = lowest_bit_index(bitboards[KING * 2 + own]);

@@ -97,6 +97,21 @@ static inline Move* add_piece_moves(Move* out, int own, U64 all, U64 allowed, U6
     return out;
 }
 
+// Own pieces that stand alone between the king and an enemy slider.
+static inline U64 pinned_pieces(int own, int k) {
+    const int enemy = own ^ 1;
+    const U64 queens = bitboards[QUEEN * 2 + enemy];
+    U64 snipers = (rook_lines[k] & (bitboards[ROOK * 2 + enemy] | queens)) |
+                  (bishop_lines[k] & (bitboards[BISHOP * 2 + enemy] | queens));
+    const U64 all = occupancy[0] | occupancy[1];
+    U64 pinned = 0;
+    for (; snipers; snipers &= snipers - 1) {
+        const U64 inside = between[k][lowest_bit_index(snipers)] & all;
+        if (inside && !(inside & (inside - 1))) pinned |= inside & occupancy[own];
+    }
+    return pinned;
+}
+
 // The start of every list: the record reset, the checkers counted and the
 // king's moves onto `king_allowed`. Sets the evasion mask for single check and
 // hands back the king's square.
@@ -113,6 +128,7 @@ static inline Move* start_list(PlyState* state, int own, U64 king_allowed, U64 e
         *mask = (1ULL << state->checker_square) | between[state->checker_square][k];
         state->evasion_mask = *mask;
     }
+    state->pinned = state->checkers ? ~0ULL : pinned_pieces(own, k);
     return out;
 }
 
