@@ -102,6 +102,8 @@ int search(int alpha, int beta, int depth, PlyState* state) {
 int qsearch(int alpha, int beta, PlyState* state) {
     SearchInfo* si = search_info;
     si->nodes++;
+    // The move ordering looks this position up after the evaluation.
+    hash_prefetch(state->key);
     if (si->ply >= MAX_PLY - 1) return evaluate(state);
 
     find_checkers(state);
