@@ -54,8 +54,11 @@ void find_checkers(PlyState* state) {
     int k = lowest_bit_index(bitboards[KING * 2 + own]);
     U64 all = occupancy[0] | occupancy[1];
     U64 queens = bitboards[QUEEN * 2 + enemy];
-    U64 sliders = (bishop_attacks(k, all) & (bitboards[BISHOP * 2 + enemy] | queens)) |
-                  (rook_attacks(k, all) & (bitboards[ROOK * 2 + enemy] | queens));
+    // Most kings have no enemy slider on their lines at all: skip the look-ups then.
+    const U64 diagonal = bitboards[BISHOP * 2 + enemy] | queens, straight = bitboards[ROOK * 2 + enemy] | queens;
+    U64 sliders = 0;
+    if (bishop_lines[k] & diagonal) sliders |= bishop_attacks(k, all) & diagonal;
+    if (rook_lines[k] & straight) sliders |= rook_attacks(k, all) & straight;
     int count = popcount(sliders);
     int square = lowest_bit_index(sliders);
     U64 pawns = pawn_attacks[own][k] & bitboards[PAWN * 2 + enemy];
