@@ -117,7 +117,12 @@ const U64 DEBRUIJN_64 = 0x07EDD5E59A4E28C2ULL;
 void init_attack_tables();
 
 inline int lowest_bit_index(U64 b) {
+#if defined(__GNUC__)
+    // The processor's bit scan gives what the table gives, 63 for an empty set included.
+    return __builtin_ctzll(b | 0x8000000000000000ULL);
+#else
     return debruijn_table[((b & (0 - b)) * DEBRUIJN_64) >> 58];
+#endif
 }
 inline int popcount(U64 b) {
     U64 x = b - ((b >> 1) & 0x5555555555555555ULL);
