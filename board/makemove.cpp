@@ -59,9 +59,26 @@ static inline void castle_rook_squares(int from, int to, int* rook_from, int* ro
     }
 }
 
+// The other kinds of move for undo_board, kept out of its short path.
+static void undo_special(Move m, int victim);
+
 // Puts the board back as it was before move m (the bitboards, occupancies,
 // mailbox and material); `victim` is what m took.
 static inline void undo_board(Move m, int victim) {
+    const Move flags = m & MOVE_FLAGS;
+    if (flags == 0 || flags == MOVE_DOUBLE_PUSH) {
+        // Most moves: one piece back from its target.
+        const int piece = move_piece(m), from = move_from(m);
+        const U64 both = (1ULL << from) | (1ULL << move_to(m));
+        bitboards[piece] ^= both;
+        occupancy[piece & 1] ^= both;
+        mailbox[from] = piece;
+        return;
+    }
+    undo_special(m, victim);
+}
+
+static void undo_special(Move m, int victim) {
     int piece = move_piece(m), from = move_from(m), to = move_to(m);
     int own = piece & 1, enemy = own ^ 1;
     U64 from_bit = 1ULL << from, to_bit = 1ULL << to, both = from_bit | to_bit;
