@@ -59,6 +59,24 @@ static inline void castle_rook_squares(int from, int to, int* rook_from, int* ro
     }
 }
 
+// Takes the enemy `victim` off `square`; answers its part of the key.
+static inline U64 take_victim(int victim, int square, int enemy) {
+    const U64 bit = 1ULL << square;
+    bitboards[victim] ^= bit;
+    occupancy[enemy] ^= bit;
+    material[enemy] -= piece_values[victim];
+    return zobrist_piece[victim][square];
+}
+
+// Puts a taken `victim` back on `square`.
+static inline void put_back_victim(int victim, int square, int enemy) {
+    const U64 bit = 1ULL << square;
+    bitboards[victim] ^= bit;
+    occupancy[enemy] ^= bit;
+    mailbox[square] = victim;
+    material[enemy] += piece_values[victim];
+}
+
 // The other kinds of move for undo_board, kept out of its short path.
 static void undo_special(Move m, int victim);
 
@@ -84,13 +102,14 @@ static void undo_special(Move m, int victim) {
     U64 from_bit = 1ULL << from, to_bit = 1ULL << to, both = from_bit | to_bit;
     switch (m & MOVE_FLAGS) {
         case MOVE_CAPTURE:
+        case MOVE_EN_PASSANT:
             bitboards[piece] ^= both;
             occupancy[own] ^= both;
-            bitboards[victim] ^= to_bit;
-            occupancy[enemy] ^= to_bit;
             mailbox[from] = piece;
-            mailbox[to] = victim;
-            material[enemy] += piece_values[victim];
+            if ((m & MOVE_FLAGS) == MOVE_EN_PASSANT)
+                put_back_victim(piece ^ 1, (to & 7) | (from & 56), enemy);
+            else
+                put_back_victim(victim, to, enemy);
             break;
         case MOVE_CASTLING: {
             int rook = ROOK * 2 + own, rook_from, rook_to;
@@ -111,24 +130,7 @@ static void undo_special(Move m, int victim) {
             occupancy[own] ^= both;
             mailbox[from] = piece;
             material[own] += piece_values[piece] - piece_values[promoted];
-            if (m & MOVE_CAPTURE) {
-                bitboards[victim] ^= to_bit;
-                occupancy[enemy] ^= to_bit;
-                mailbox[to] = victim;
-                material[enemy] += piece_values[victim];
-            }
-            break;
-        }
-        case MOVE_EN_PASSANT: {
-            int victim_square = (to & 7) | (from & 56);
-            U64 victim_bit = 1ULL << victim_square;
-            bitboards[piece] ^= both;
-            occupancy[own] ^= both;
-            bitboards[piece ^ 1] ^= victim_bit;
-            occupancy[enemy] ^= victim_bit;
-            mailbox[from] = piece;
-            mailbox[victim_square] = piece ^ 1;
-            material[enemy] += piece_values[piece ^ 1];
+            if (m & MOVE_CAPTURE) put_back_victim(victim, to, enemy);
             break;
         }
         default:
@@ -174,28 +176,25 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
             resets_clock = 0;
             break;
         }
-        case MOVE_CAPTURE: {
-            int victim = mailbox[to];
+        case MOVE_CAPTURE:
+        case MOVE_EN_PASSANT: {
+            // En passant takes the pawn beside the empty target square.
+            const int en_passant = (m & MOVE_FLAGS) == MOVE_EN_PASSANT;
+            const int victim = en_passant ? piece ^ 1 : mailbox[to];
             parent->captured = victim;
             bitboards[piece] ^= both;
             occupancy[own] ^= both;
-            bitboards[victim] ^= to_bit;
-            occupancy[enemy] ^= to_bit;
             mailbox[to] = piece;
-            material[enemy] -= piece_values[victim];
-            key ^= zobrist_piece[piece][from] ^ zobrist_piece[piece][to] ^ zobrist_piece[victim][to];
+            key ^= zobrist_piece[piece][from] ^ zobrist_piece[piece][to] ^
+                   take_victim(victim, en_passant ? (to & 7) | (from & 56) : to, enemy);
             break;
         }
         case MOVE_PROMOTION:
         case MOVE_PROMOTION | MOVE_CAPTURE: {
             int promoted = own + 2 * (int)(m & 3) + 2;
             if (m & MOVE_CAPTURE) {
-                int victim = mailbox[to];
-                parent->captured = victim;
-                bitboards[victim] ^= to_bit;
-                occupancy[enemy] ^= to_bit;
-                material[enemy] -= piece_values[victim];
-                key ^= zobrist_piece[victim][to];
+                parent->captured = mailbox[to];
+                key ^= take_victim(parent->captured, to, enemy);
             }
             bitboards[piece] ^= from_bit;
             bitboards[promoted] ^= to_bit;
@@ -203,20 +202,6 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
             mailbox[to] = promoted;
             material[own] += piece_values[promoted] - piece_values[piece];
             key ^= zobrist_piece[piece][from] ^ zobrist_piece[promoted][to];
-            break;
-        }
-        case MOVE_EN_PASSANT: {
-            int victim = piece ^ 1;
-            int victim_square = (to & 7) | (from & 56);
-            U64 victim_bit = 1ULL << victim_square;
-            parent->captured = victim;
-            bitboards[piece] ^= both;
-            occupancy[own] ^= both;
-            bitboards[victim] ^= victim_bit;
-            occupancy[enemy] ^= victim_bit;
-            mailbox[to] = piece;
-            material[enemy] -= piece_values[victim];
-            key ^= zobrist_piece[piece][from] ^ zobrist_piece[piece][to] ^ zobrist_piece[victim][victim_square];
             break;
         }
         case MOVE_DOUBLE_PUSH:
