@@ -59,6 +59,18 @@ static inline void castle_rook_squares(int from, int to, int* rook_from, int* ro
     }
 }
 
+// Moves the king and its rook between their squares before and after castling,
+// either way, on the bitboards; answers the rook's code and squares.
+static inline int toggle_castling(int king, int from, int to, int* rook_from, int* rook_to) {
+    const int own = king & 1, rook = ROOK * 2 + own;
+    castle_rook_squares(from, to, rook_from, rook_to);
+    const U64 both = (1ULL << from) | (1ULL << to), rook_both = (1ULL << *rook_from) | (1ULL << *rook_to);
+    bitboards[king] ^= both;
+    bitboards[rook] ^= rook_both;
+    occupancy[own] ^= both ^ rook_both;
+    return rook;
+}
+
 // Takes the enemy `victim` off `square`; answers its part of the key.
 static inline U64 take_victim(int victim, int square, int enemy) {
     const U64 bit = 1ULL << square;
@@ -112,12 +124,8 @@ static void undo_special(Move m, int victim) {
                 put_back_victim(victim, to, enemy);
             break;
         case MOVE_CASTLING: {
-            int rook = ROOK * 2 + own, rook_from, rook_to;
-            castle_rook_squares(from, to, &rook_from, &rook_to);
-            U64 rook_both = (1ULL << rook_from) | (1ULL << rook_to);
-            bitboards[piece] ^= both;
-            bitboards[rook] ^= rook_both;
-            occupancy[own] ^= both ^ rook_both;
+            int rook_from, rook_to;
+            const int rook = toggle_castling(piece, from, to, &rook_from, &rook_to);
             mailbox[from] = piece;
             mailbox[rook_from] = rook;
             break;
@@ -163,12 +171,8 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
     switch (m & MOVE_FLAGS) {
         case MOVE_CASTLING: {
             if (castling_path_attacked(piece, from, to, child)) return 0;
-            int rook = ROOK * 2 + own, rook_from, rook_to;
-            castle_rook_squares(from, to, &rook_from, &rook_to);
-            U64 rook_both = (1ULL << rook_from) | (1ULL << rook_to);
-            bitboards[piece] ^= both;
-            bitboards[rook] ^= rook_both;
-            occupancy[own] ^= both ^ rook_both;
+            int rook_from, rook_to;
+            const int rook = toggle_castling(piece, from, to, &rook_from, &rook_to);
             mailbox[to] = piece;
             mailbox[rook_to] = rook;
             key ^= zobrist_piece[piece][from] ^ zobrist_piece[piece][to] ^ zobrist_piece[rook][rook_from] ^
