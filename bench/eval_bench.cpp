@@ -40,7 +40,9 @@ int main(int argc, char** argv) {
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         calls += calls_per_position;
     }
-    fprintf(stderr, "evaluate: %lld calls over %d positions in %.3f s: %.0f calls/s, %.1f ns a call (checksum %lld)\n",
+    fprintf(stderr,
+            "evaluate: %lld calls over %d positions in %.3f s: %.0f calls/s, %.1f ns a call "
+            "(checksum %lld)\n",
             calls, position_count, seconds, calls / seconds, seconds * 1e9 / calls, checksum);
     return 0;
 }

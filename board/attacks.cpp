@@ -8,11 +8,13 @@ U64 between[64][64];
 U64 rook_lines[64];
 U64 bishop_lines[64];
 
+// clang-format off
 const int debruijn_table[64] = {
     63, 0,  58, 1,  59, 47, 53, 2,  60, 39, 48, 27, 54, 33, 42, 3,
     61, 51, 37, 40, 49, 18, 28, 20, 55, 30, 34, 11, 43, 14, 22, 4,
     62, 57, 46, 52, 38, 26, 32, 41, 50, 36, 17, 19, 29, 10, 13, 21,
     56, 45, 25, 31, 35, 16, 9,  12, 44, 24, 15, 8,  23, 7,  6,  5};
+// clang-format on
 
 static const U64 NOT_A = 0xFEFEFEFEFEFEFEFEULL;
 static const U64 NOT_H = 0x7F7F7F7F7F7F7F7FULL;

@@ -27,8 +27,8 @@ const int GAME_HISTORY_SIZE = 5900;
 const int MAX_MOVES = 448;
 
 // Move word flags (bits 2-7) and field helpers.
-const Move MOVE_CAPTURE = 4, MOVE_CASTLING = 8, MOVE_PROMOTION = 16,
-           MOVE_EN_PASSANT = 32, MOVE_DOUBLE_PUSH = 64, MOVE_FLAGS = 252;
+const Move MOVE_CAPTURE = 4, MOVE_CASTLING = 8, MOVE_PROMOTION = 16, MOVE_EN_PASSANT = 32,
+           MOVE_DOUBLE_PUSH = 64, MOVE_FLAGS = 252;
 inline int move_to(Move m) { return (m >> 8) & 0xFF; }
 inline int move_from(Move m) { return (m >> 16) & 0xFF; }
 inline int move_piece(Move m) { return (m >> 24) & 0xFF; }

@@ -122,7 +122,8 @@ static int fen_attacks(const FenFields* f, int attacker, int square) {
     if (pawn_attacks[attacker ^ 1][square] & pc[PAWN * 2 + attacker]) return 1;
     if (knight_attacks[square] & pc[KNIGHT * 2 + attacker]) return 1;
     if (king_attacks[square] & pc[KING * 2 + attacker]) return 1;
-    if (bishop_attacks(square, occ) & (pc[BISHOP * 2 + attacker] | pc[QUEEN * 2 + attacker])) return 1;
+    if (bishop_attacks(square, occ) & (pc[BISHOP * 2 + attacker] | pc[QUEEN * 2 + attacker]))
+        return 1;
     if (rook_attacks(square, occ) & (pc[ROOK * 2 + attacker] | pc[QUEEN * 2 + attacker])) return 1;
     return 0;
 }
@@ -133,12 +134,16 @@ const char* fen_error(const char* fen) {
     if (f.extra_ranks) return "FEN refused: the placement describes more than 64 squares";
     if (f.long_rank) return "FEN refused: a rank describes more than 8 squares";
     for (int colour = BLACK; colour <= WHITE; colour++) {
-        if (popcount(f.pieces[KING * 2 + colour]) != 1) return "FEN refused: each side needs exactly one king";
-        if (popcount(colour_pieces(&f, colour)) + f.dropped[colour] > 16) return "FEN refused: a side has more than 16 pieces";
-        if (popcount(f.pieces[PAWN * 2 + colour]) > 8) return "FEN refused: a side has more than 8 pawns";
+        if (popcount(f.pieces[KING * 2 + colour]) != 1)
+            return "FEN refused: each side needs exactly one king";
+        if (popcount(colour_pieces(&f, colour)) + f.dropped[colour] > 16)
+            return "FEN refused: a side has more than 16 pieces";
+        if (popcount(f.pieces[PAWN * 2 + colour]) > 8)
+            return "FEN refused: a side has more than 8 pawns";
     }
     const U64 back_ranks = 0xFF000000000000FFULL;
-    if ((f.pieces[0] | f.pieces[1]) & back_ranks) return "FEN refused: a pawn stands on the first or last rank";
+    if ((f.pieces[0] | f.pieces[1]) & back_ranks)
+        return "FEN refused: a pawn stands on the first or last rank";
     int waiting = f.side ^ 1;
     if (fen_attacks(&f, f.side, lowest_bit_index(f.pieces[KING * 2 + waiting]))) {
         return "FEN refused: the side not to move is in check";
@@ -193,8 +198,10 @@ void read_fen(const char* fen, PlyState* state) {
             if (code < 10) material[code & 1] += piece_values[code];
         }
     }
-    occupancy[BLACK] = bitboards[0] | bitboards[2] | bitboards[4] | bitboards[6] | bitboards[8] | bitboards[10];
-    occupancy[WHITE] = bitboards[1] | bitboards[3] | bitboards[5] | bitboards[7] | bitboards[9] | bitboards[11];
+    occupancy[BLACK] =
+        bitboards[0] | bitboards[2] | bitboards[4] | bitboards[6] | bitboards[8] | bitboards[10];
+    occupancy[WHITE] =
+        bitboards[1] | bitboards[3] | bitboards[5] | bitboards[7] | bitboards[9] | bitboards[11];
     side_to_move = f.side;
 
     state->checkers = 0;
@@ -250,6 +257,7 @@ char* write_fen(PlyState* state) {
         *p++ = '-';
     }
     int index = search_info->history_index;
-    snprintf(p, 512 - (p - text), " %i %i ", search_info->halfmove_clock, index >= 0 && index <= 500 ? index : 0);
+    snprintf(p, 512 - (p - text), " %i %i ", search_info->halfmove_clock,
+             index >= 0 && index <= 500 ? index : 0);
     return text;
 }

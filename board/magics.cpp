@@ -76,12 +76,14 @@ static U64 ray(int r, int f, int dr, int df, U64 occ) {
 
 U64 rook_attacks_slow(int square, U64 occ) {
     int r = square >> 3, f = square & 7;
-    return ray(r, f, 1, 0, occ) | ray(r, f, -1, 0, occ) | ray(r, f, 0, 1, occ) | ray(r, f, 0, -1, occ);
+    return ray(r, f, 1, 0, occ) | ray(r, f, -1, 0, occ) | ray(r, f, 0, 1, occ) |
+           ray(r, f, 0, -1, occ);
 }
 
 U64 bishop_attacks_slow(int square, U64 occ) {
     int r = square >> 3, f = square & 7;
-    return ray(r, f, 1, 1, occ) | ray(r, f, 1, -1, occ) | ray(r, f, -1, 1, occ) | ray(r, f, -1, -1, occ);
+    return ray(r, f, 1, 1, occ) | ray(r, f, 1, -1, occ) | ray(r, f, -1, 1, occ) |
+           ray(r, f, -1, -1, occ);
 }
 
 U64 index_to_occupancy(int index, int bits, U64 mask) {
@@ -165,7 +167,8 @@ static void find_magic(int square, int rook) {
     }
 
     if (found) {
-        send_text(" 0x%08X%08X, \n", (unsigned int)(magic >> 32), (unsigned int)(magic & 0xFFFFFFFFULL));
+        send_text(" 0x%08X%08X, \n", (unsigned int)(magic >> 32),
+                  (unsigned int)(magic & 0xFFFFFFFFULL));
         for (int i = 0; i < size; i++) table[i] = used_stamp[i] == candidate_stamp ? used[i] : 0;
     } else {
         send_text("Failed!!!\n");
@@ -217,7 +220,7 @@ static const long FILE_BYTES = (64L * 4098 + 64L * 514) * 16;
 static unsigned char read_block[16384];  // a multiple of one value's 16 digits
 static long block_left;                  // bytes of the file not yet in a block
 static int block_at, block_end;
-static unsigned int fast_half;           // the low half of the last value converted
+static unsigned int fast_half;  // the low half of the last value converted
 
 // Converts the 8 hex digits at p, the first the highest; answers 0 when one of
 // them is no hex digit. All 8 bytes are tested and converted at once.
@@ -244,7 +247,8 @@ static inline int hex8(const unsigned char* p, unsigned int* half) {
 static int read_run_fast(FILE* stream, U64* to, int count) {
     while (count > 0) {
         if (block_at == block_end) {
-            int want = block_left < (long)sizeof read_block ? (int)block_left : (int)sizeof read_block;
+            int want =
+                block_left < (long)sizeof read_block ? (int)block_left : (int)sizeof read_block;
             if (want == 0 || fread(read_block, 1, (size_t)want, stream) != (size_t)want) return 0;
             block_left -= want;
             block_at = 0;
@@ -271,11 +275,13 @@ static int read_tables_fast(FILE* stream) {
     block_left = FILE_BYTES;
     block_at = block_end = 0;
     for (int sq = 0; sq < 64; sq++)
-        if (!read_run_fast(stream, r_attacks[sq], 4096) || !read_run_fast(stream, &r_magic_entries[sq].mask, 1) ||
+        if (!read_run_fast(stream, r_attacks[sq], 4096) ||
+            !read_run_fast(stream, &r_magic_entries[sq].mask, 1) ||
             !read_run_fast(stream, &r_magic_entries[sq].magic, 1))
             return 0;
     for (int sq = 0; sq < 64; sq++)
-        if (!read_run_fast(stream, b_attacks[sq], 512) || !read_run_fast(stream, &b_magic_entries[sq].mask, 1) ||
+        if (!read_run_fast(stream, b_attacks[sq], 512) ||
+            !read_run_fast(stream, &b_magic_entries[sq].mask, 1) ||
             !read_run_fast(stream, &b_magic_entries[sq].magic, 1))
             return 0;
     read_half = fast_half;  // as fscanf leaves it: the low half of the last value
@@ -312,7 +318,8 @@ static int square_is_sound(int square, int rook) {
     int r = square >> 3, f = square & 7;
     // The file for a rook, the a1-h8 diagonal for a bishop; the rest of the
     // mask is on the rank or the other diagonal. At most 6 squares each.
-    U64 first_line = rook ? ray(r, f, 1, 0, 0) | ray(r, f, -1, 0, 0) : ray(r, f, 1, 1, 0) | ray(r, f, -1, -1, 0);
+    U64 first_line =
+        rook ? ray(r, f, 1, 0, 0) | ray(r, f, -1, 0, 0) : ray(r, f, 1, 1, 0) | ray(r, f, -1, -1, 0);
     U64 part_mask[2] = {mask & first_line, mask & ~first_line};
     U64 product[2][64], seen[2][64];
     int count[2];
@@ -321,7 +328,8 @@ static int square_is_sound(int square, int rook) {
         int k = 0;
         do {
             product[line][k] = occ * entry->magic;
-            seen[line][k] = rook ? rook_attacks_slow(square, occ) : bishop_attacks_slow(square, occ);
+            seen[line][k] =
+                rook ? rook_attacks_slow(square, occ) : bishop_attacks_slow(square, occ);
             k++;
             occ = (occ - part_mask[line]) & part_mask[line];
         } while (occ);
@@ -330,7 +338,8 @@ static int square_is_sound(int square, int rook) {
     // (a | b) * magic = a * magic + b * magic, the two parts being disjoint.
     for (int i = 0; i < count[0]; i++)
         for (int j = 0; j < count[1]; j++)
-            if (table[(product[0][i] + product[1][j]) >> shift] != (seen[0][i] & seen[1][j])) return 0;
+            if (table[(product[0][i] + product[1][j]) >> shift] != (seen[0][i] & seen[1][j]))
+                return 0;
     return 1;
 }
 

@@ -64,7 +64,8 @@ static inline void castle_rook_squares(int from, int to, int* rook_from, int* ro
 static inline int toggle_castling(int king, int from, int to, int* rook_from, int* rook_to) {
     const int own = king & 1, rook = ROOK * 2 + own;
     castle_rook_squares(from, to, rook_from, rook_to);
-    const U64 both = (1ULL << from) | (1ULL << to), rook_both = (1ULL << *rook_from) | (1ULL << *rook_to);
+    const U64 both = (1ULL << from) | (1ULL << to),
+              rook_both = (1ULL << *rook_from) | (1ULL << *rook_to);
     bitboards[king] ^= both;
     bitboards[rook] ^= rook_both;
     occupancy[own] ^= both ^ rook_both;
@@ -120,8 +121,7 @@ static void undo_special(Move m, int victim) {
             mailbox[from] = piece;
             if ((m & MOVE_FLAGS) == MOVE_EN_PASSANT)
                 put_back_victim(piece ^ 1, (to & 7) | (from & 56), enemy);
-            else
-                put_back_victim(victim, to, enemy);
+            else put_back_victim(victim, to, enemy);
             break;
         case MOVE_CASTLING: {
             int rook_from, rook_to;
@@ -175,8 +175,8 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
             const int rook = toggle_castling(piece, from, to, &rook_from, &rook_to);
             mailbox[to] = piece;
             mailbox[rook_to] = rook;
-            key ^= zobrist_piece[piece][from] ^ zobrist_piece[piece][to] ^ zobrist_piece[rook][rook_from] ^
-                   zobrist_piece[rook][rook_to];
+            key ^= zobrist_piece[piece][from] ^ zobrist_piece[piece][to] ^
+                   zobrist_piece[rook][rook_from] ^ zobrist_piece[rook][rook_to];
             resets_clock = 0;
             break;
         }
@@ -242,8 +242,7 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
             in_check = (rook_attacks(k, all) & (bitboards[ROOK * 2 + enemy] | queens)) != 0;
         else if (bishop_lines[k] & from_bit)
             in_check = (bishop_attacks(k, all) & (bitboards[BISHOP * 2 + enemy] | queens)) != 0;
-        else
-            in_check = 0;
+        else in_check = 0;
     } else {
         int saved_checkers = child->checkers, saved_square = child->checker_square;
         find_checkers(child);

@@ -35,7 +35,8 @@ static inline Move* add_promotions(Move* out, int pawn, int from, int to, Move f
 
 // Pawn moves of one shifted set: `delta` is to - from; targets on the last
 // rank become four promotion words.
-static inline Move* add_pawn_row(Move* out, int pawn, U64 targets, int delta, Move flags, U64 last_rank) {
+static inline Move* add_pawn_row(Move* out, int pawn, U64 targets, int delta, Move flags,
+                                 U64 last_rank) {
     while (targets) {
         int to = lowest_bit_index(targets);
         U64 bit = targets & (0 - targets);
@@ -55,7 +56,8 @@ void find_checkers(PlyState* state) {
     U64 all = occupancy[0] | occupancy[1];
     U64 queens = bitboards[QUEEN * 2 + enemy];
     // Most kings have no enemy slider on their lines at all: skip the look-ups then.
-    const U64 diagonal = bitboards[BISHOP * 2 + enemy] | queens, straight = bitboards[ROOK * 2 + enemy] | queens;
+    const U64 diagonal = bitboards[BISHOP * 2 + enemy] | queens,
+              straight = bitboards[ROOK * 2 + enemy] | queens;
     U64 sliders = 0;
     if (bishop_lines[k] & diagonal) sliders |= bishop_attacks(k, all) & diagonal;
     if (rook_lines[k] & straight) sliders |= rook_attacks(k, all) & straight;
@@ -66,7 +68,8 @@ void find_checkers(PlyState* state) {
         count++;
         square = lowest_bit_index(pawns);
     }
-    for (U64 knights = knight_attacks[k] & bitboards[KNIGHT * 2 + enemy]; knights; knights &= knights - 1) {
+    for (U64 knights = knight_attacks[k] & bitboards[KNIGHT * 2 + enemy]; knights;
+         knights &= knights - 1) {
         count++;
         square = lowest_bit_index(knights);
     }
@@ -83,7 +86,8 @@ void find_checkers(PlyState* state) {
 static inline Move* add_piece_moves(Move* out, int own, U64 all, U64 allowed, U64 enemy_occ) {
     for (U64 b = bitboards[QUEEN * 2 + own]; b; b &= b - 1) {
         int from = lowest_bit_index(b);
-        out = add_targets(out, QUEEN * 2 + own, from, queen_attacks(from, all) & allowed, enemy_occ);
+        out =
+            add_targets(out, QUEEN * 2 + own, from, queen_attacks(from, all) & allowed, enemy_occ);
     }
     for (U64 b = bitboards[ROOK * 2 + own]; b; b &= b - 1) {
         int from = lowest_bit_index(b);
@@ -91,7 +95,8 @@ static inline Move* add_piece_moves(Move* out, int own, U64 all, U64 allowed, U6
     }
     for (U64 b = bitboards[BISHOP * 2 + own]; b; b &= b - 1) {
         int from = lowest_bit_index(b);
-        out = add_targets(out, BISHOP * 2 + own, from, bishop_attacks(from, all) & allowed, enemy_occ);
+        out = add_targets(out, BISHOP * 2 + own, from, bishop_attacks(from, all) & allowed,
+                          enemy_occ);
     }
     for (U64 b = bitboards[KNIGHT * 2 + own]; b; b &= b - 1) {
         int from = lowest_bit_index(b);
@@ -118,7 +123,8 @@ static inline U64 pinned_pieces(int own, int k) {
 // The start of every list: the record reset, the checkers counted and the
 // king's moves onto `king_allowed`. Sets the evasion mask for single check and
 // hands back the king's square.
-static inline Move* start_list(PlyState* state, int own, U64 king_allowed, U64 enemy_occ, U64* mask, int* king_sq) {
+static inline Move* start_list(PlyState* state, int own, U64 king_allowed, U64 enemy_occ, U64* mask,
+                               int* king_sq) {
     *mask = ~0ULL;
     state->evasion_mask = *mask;
     state->captured = NO_PIECE;
@@ -126,7 +132,8 @@ static inline Move* start_list(PlyState* state, int own, U64 king_allowed, U64 e
     find_checkers(state);
     int k = lowest_bit_index(bitboards[KING * 2 + own]);
     *king_sq = k;
-    Move* out = add_targets(state->moves, KING * 2 + own, k, king_attacks[k] & king_allowed, enemy_occ);
+    Move* out =
+        add_targets(state->moves, KING * 2 + own, k, king_attacks[k] & king_allowed, enemy_occ);
     if (state->checkers == 1) {
         *mask = (1ULL << state->checker_square) | between[state->checker_square][k];
         state->evasion_mask = *mask;
@@ -175,12 +182,12 @@ int generate_moves(PlyState* state) {
     out = add_pawn_captures(out, own, pawns, enemy_occ & mask);
     if (own == WHITE) {
         out = add_pawn_row(out, own, (pawns << 8) & empty & mask, 8, 0, 0xFF00000000000000ULL);
-        out = add_pawn_row(out, own, (pawns << 16) & 0xFF000000ULL & empty & (empty << 8) & mask, 16,
-                           MOVE_DOUBLE_PUSH, 0);
+        out = add_pawn_row(out, own, (pawns << 16) & 0xFF000000ULL & empty & (empty << 8) & mask,
+                           16, MOVE_DOUBLE_PUSH, 0);
     } else {
         out = add_pawn_row(out, own, (pawns >> 8) & empty & mask, -8, 0, 0xFFULL);
-        out = add_pawn_row(out, own, (pawns >> 16) & 0xFF00000000ULL & empty & (empty >> 8) & mask, -16,
-                           MOVE_DOUBLE_PUSH, 0);
+        out = add_pawn_row(out, own, (pawns >> 16) & 0xFF00000000ULL & empty & (empty >> 8) & mask,
+                           -16, MOVE_DOUBLE_PUSH, 0);
     }
 
     int ep = state->ep_square;
@@ -207,9 +214,9 @@ int generate_captures(PlyState* state) {
     out = add_pawn_captures(out, own, pawns, enemy_occ & mask);
     // Pushes only onto the seventh and the last rank.
     if (own == WHITE)
-        out = add_pawn_row(out, own, (pawns << 8) & empty & mask & 0xFFFF000000000000ULL, 8, 0, 0xFF00000000000000ULL);
-    else
-        out = add_pawn_row(out, own, (pawns >> 8) & empty & mask & 0xFFFFULL, -8, 0, 0xFFULL);
+        out = add_pawn_row(out, own, (pawns << 8) & empty & mask & 0xFFFF000000000000ULL, 8, 0,
+                           0xFF00000000000000ULL);
+    else out = add_pawn_row(out, own, (pawns >> 8) & empty & mask & 0xFFFFULL, -8, 0, 0xFFULL);
     return finish_list(state, out);
 }
 

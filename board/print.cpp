@@ -3,8 +3,7 @@
 
 // Rights of each 4-bit value, highest bit first.
 static const char castling_text[16][5] = {
-    "-", "K", "Q", "QK", "k", "kK", "kQ", "kQK",
-    "q", "qK", "qQ", "qQK", "qk", "qkK", "qkQ", "qkQK",
+    "-", "K", "Q", "QK", "k", "kK", "kQ", "kQK", "q", "qK", "qQ", "qQK", "qk", "qkK", "qkQ", "qkQK",
 };
 
 static void print_square_name(int square) {

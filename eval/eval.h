@@ -27,7 +27,7 @@ struct EvalTerms {
     int pawns[2];
     int passed[2];
     int knight_chase[2];
-    int pieces[64];  // each knight, bishop, rook and queen, at its square
+    int pieces[64];   // each knight, bishop, rook and queen, at its square
     int xray[2];      // the x-ray part of the pieces' terms
     int mobility[2];  // the mobility part of the pieces' terms
     int bishop_pair[2];

@@ -5,6 +5,7 @@
 namespace {
 
 // Both written as a diagram seen from white (index 0 = a8); white reads sq ^ 56.
+// clang-format off
 const int king_table_mg[64] = {
     -3, -4, -4, -5, -5, -4, -4, -3,
     -3, -4, -4, -5, -5, -4, -4, -3,
@@ -26,6 +27,7 @@ const int king_table_eg[64] = {
     -3, -3,  0,  0,  0,  0, -3, -3,
     -5, -3, -3, -3, -3, -3, -3, -5,
 };
+// clang-format on
 
 const int doubled_penalty[9] = {47, 47, 47, 33, 29, 20, 25, 11, 19};
 const int pawn_centre_bonus[5] = {-9, 1, 10, 15, 17};
@@ -45,8 +47,8 @@ const int rook_behind[15] = {-5, -1, -1, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6};
 const int queen_ahead[15] = {-1, -1, -1, 0, 0, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3};
 const int queen_behind[15] = {-2, -1, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 3};
 
-const U64 CENTRE = 0x1818000000ULL;      // d4 e4 d5 e5
-const U64 RING = 0x3c24243c0000ULL;      // the twelve squares around the centre
+const U64 CENTRE = 0x1818000000ULL;  // d4 e4 d5 e5
+const U64 RING = 0x3c24243c0000ULL;  // the twelve squares around the centre
 const U64 NOT_A_FILE = 0xfefefefefefefefeULL;
 const U64 NOT_H_FILE = 0x7f7f7f7f7f7f7f7fULL;
 const U64 FILE_A = 0x0101010101010101ULL, FILE_B = FILE_A << 1, FILE_C = FILE_A << 2;

@@ -164,10 +164,8 @@ inline int xray_term(int s, U64 attacks, U64 occ) {
     for (U64 b = behind; b; b &= b - 1) {
         const int t = lowest_bit_index(b);
         const int own_blocker = (between[s][t] & hit & occupancy[C]) != 0;
-        if (king & (b & (0 - b)))
-            v += own_blocker ? 35 : 30;
-        else
-            v += own_blocker ? 7 : 12;
+        if (king & (b & (0 - b))) v += own_blocker ? 35 : 30;
+        else v += own_blocker ? 7 : 12;
     }
     return v;
 }
@@ -251,8 +249,9 @@ inline void score_bishops(Frame& f, EvalTerms* trace) {
 template <int C, bool TRACE>
 inline void score_rooks(Frame& f, EvalTerms* trace) {
     const U64 R = bitboards[6 + C];
-    const int files = signed_term<C>(22 * popcount(R & f.no_pawn_files[WHITE] & f.no_pawn_files[BLACK]) +
-                                     12 * popcount(R & f.no_pawn_files[C ^ 1]));
+    const int files =
+        signed_term<C>(22 * popcount(R & f.no_pawn_files[WHITE] & f.no_pawn_files[BLACK]) +
+                       12 * popcount(R & f.no_pawn_files[C ^ 1]));
     f.s += files;
     if (TRACE) trace->rook_files[C] = files;
     score_pieces<C, ROOK, TRACE>(f, trace);

@@ -10,6 +10,7 @@ int queen_tropism[64][64];
 namespace {
 
 // Written as a diagram seen from white: index 0 is a8, index 63 is h1.
+// clang-format off
 const int knight_table[64] = {
     -50, -40, -30, -30, -30, -30, -40, -50,
     -40, -20,   0,   0,   0,   0, -20, -40,
@@ -53,6 +54,7 @@ const int queen_table[64] = {
     -10,   0,   5,  0,  0,   0,   0, -10,
     -20, -10, -10, -5, -5, -10, -10, -20,
 };
+// clang-format on
 
 // Tropism value by the number of moves from origin to target (index 0 unused).
 // Sliders reach every square they can reach within two moves.
@@ -89,21 +91,38 @@ void init_piece_square_tables() {
 
 // Breadth-first search over the piece's moves on an empty board.
 void build_tropism(int origin, int piece_type) {
-    int (*table)[64];
+    int(*table)[64];
     const int* steps;
     int distance_shift;  // sliders lose (file distance + rank distance) >> shift
     switch (piece_type) {
-        case KNIGHT: table = knight_tropism; steps = knight_steps; distance_shift = -1; break;
-        case BISHOP: table = bishop_tropism; steps = bishop_steps; distance_shift = 2; break;
-        case ROOK: table = rook_tropism; steps = rook_steps; distance_shift = 1; break;
-        case QUEEN: table = queen_tropism; steps = queen_steps; distance_shift = 2; break;
+        case KNIGHT:
+            table = knight_tropism;
+            steps = knight_steps;
+            distance_shift = -1;
+            break;
+        case BISHOP:
+            table = bishop_tropism;
+            steps = bishop_steps;
+            distance_shift = 2;
+            break;
+        case ROOK:
+            table = rook_tropism;
+            steps = rook_steps;
+            distance_shift = 1;
+            break;
+        case QUEEN:
+            table = queen_tropism;
+            steps = queen_steps;
+            distance_shift = 2;
+            break;
         default: return;
     }
     U64 frontier = 1ULL << origin;
     U64 unvisited = ~frontier;
     for (int n = 1; n < TROPISM_STEPS; n++) {
         U64 reach = 0;
-        for (U64 f = frontier; f; f &= f - 1) reach |= empty_board_moves(lowest_bit_index(f), piece_type);
+        for (U64 f = frontier; f; f &= f - 1)
+            reach |= empty_board_moves(lowest_bit_index(f), piece_type);
         frontier = reach & unvisited;
         if (!frontier) break;
         unvisited &= ~frontier;

@@ -1,6 +1,6 @@
 // Linux test for waiting input: what the stdio buffer still holds, else select.
-#include <cstdio>
 #include <sys/select.h>
+#include <cstdio>
 #include "platform/platform.h"
 
 // glibc keeps the unread part of its buffer between these two pointers.

@@ -95,16 +95,13 @@ void hash_probe_bounds(int* alpha, int* beta, Move* hash_move, int depth, PlySta
     if (s > MATE_BOUND) s -= search_info->ply;
     else if (s < -MATE_BOUND) s += search_info->ply;
     switch (e->bound) {
-    case BOUND_EXACT:
-        *alpha = *beta = s;
-        break;
-    case BOUND_UPPER:
-        if (s <= *alpha) *alpha = s;
-        break;
-    case BOUND_LOWER:
-        if (s >= *beta) *beta = s;
-        break;
-    default:
-        break;
+        case BOUND_EXACT: *alpha = *beta = s; break;
+        case BOUND_UPPER:
+            if (s <= *alpha) *alpha = s;
+            break;
+        case BOUND_LOWER:
+            if (s >= *beta) *beta = s;
+            break;
+        default: break;
     }
 }

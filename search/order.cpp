@@ -35,10 +35,8 @@ void order_moves(PlyState* state) {
             key += PROMOTION_BONUS;
         } else if (m & MOVE_CAPTURE) {
             int s = see(m);
-            if (s > 0)
-                key += WINNING_CAPTURE_BONUS + s;
-            else if (s < 0)
-                key += s - LOSING_CAPTURE_MALUS;
+            if (s > 0) key += WINNING_CAPTURE_BONUS + s;
+            else if (s < 0) key += s - LOSING_CAPTURE_MALUS;
         } else {
             // Quiet moves: what the piece would attack from its new square.
             U64 targets;

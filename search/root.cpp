@@ -89,10 +89,8 @@ void search_root(int max_depth, PlyState* root) {
             return;
         }
 
-        if (!si->infinite && runner_up != -MATE && best - runner_up > EASY_MARGIN)
-            easy_count++;
-        else
-            easy_count = 0;
+        if (!si->infinite && runner_up != -MATE && best - runner_up > EASY_MARGIN) easy_count++;
+        else easy_count = 0;
         if (easy_count > EASY_ITERATIONS) {
             si->state = SEARCH_STOPPED;
             print_best_move_lines();

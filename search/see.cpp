@@ -9,8 +9,7 @@ U64 attackers_to(U64 occ, int square) {
     return (knight_attacks[square] & knights) |
            (pawn_attacks[WHITE][square] & bitboards[2 * PAWN + BLACK]) |
            (pawn_attacks[BLACK][square] & bitboards[2 * PAWN + WHITE]) |
-           (king_attacks[square] & kings) |
-           (rook_attacks(square, occ) & rooks) |
+           (king_attacks[square] & kings) | (rook_attacks(square, occ) & rooks) |
            (bishop_attacks(square, occ) & bishops);
 }
 
@@ -42,9 +41,11 @@ int see(Move move) {
         if (type == PAWN) {
             attackers |= bishop_attacks(to, occ) & (bishops | queens) & occ;
         } else if (type == ROOK || type == QUEEN) {
-            attackers |= ((rook_attacks(to, occ) & rooks) | (queen_attacks(to, occ) & queens)) & occ;
+            attackers |=
+                ((rook_attacks(to, occ) & rooks) | (queen_attacks(to, occ) & queens)) & occ;
         } else if (type == BISHOP) {
-            attackers |= ((bishop_attacks(to, occ) & bishops) | (queen_attacks(to, occ) & queens)) & occ;
+            attackers |=
+                ((bishop_attacks(to, occ) & bishops) | (queen_attacks(to, occ) & queens)) & occ;
         }
         int square = -1;
         for (int t = PAWN; t <= KING; t++) {

@@ -1,14 +1,11 @@
-#include "search/search.h"
 #include "platform/platform.h"
+#include "search/search.h"
 #include "uci/uci.h"
 
 static void send_score_text(int score) {
-    if (score > MATE_BOUND)
-        send_text("score mate %i ", (MATE - score + 1) / 2);
-    else if (score < -MATE_BOUND)
-        send_text("score mate %i ", -((MATE + score + 1) / 2));
-    else
-        send_text("score cp %i ", score);
+    if (score > MATE_BOUND) send_text("score mate %i ", (MATE - score + 1) / 2);
+    else if (score < -MATE_BOUND) send_text("score mate %i ", -((MATE + score + 1) / 2));
+    else send_text("score cp %i ", score);
 }
 
 void print_info_score(int score) {
@@ -23,7 +20,9 @@ void print_best_move_lines() {
 }
 
 // Clock differences wrap like 32-bit readings do.
-static inline int elapsed(int now, int since) { return (int)((unsigned int)now - (unsigned int)since); }
+static inline int elapsed(int now, int since) {
+    return (int)((unsigned int)now - (unsigned int)since);
+}
 
 int time_check_clock;
 

@@ -155,8 +155,9 @@ static void serve_setoption(const char* args) {
     if (megabytes < 1 || megabytes > 512) {
         send_text("info string I can't allocate more than 512Mb memory for hash\n");
     } else if (!hash_resize(megabytes)) {
-        send_text("info string Not enough memory for a hash table of %i MB, the old table is kept\n",
-                  megabytes);
+        send_text(
+            "info string Not enough memory for a hash table of %i MB, the old table is kept\n",
+            megabytes);
     }
 }
 
@@ -211,7 +212,8 @@ static void serve_fen(PlyState* state) {
 static int input_waiting() {
     if (go_enabled) return input_available();
     if (stdin_buffered_bytes() > 0) return 1;
-    if (search_asked && time_check_clock == search_ask_clock && ++search_polls < SEARCH_ASK_POLLS) return 0;
+    if (search_asked && time_check_clock == search_ask_clock && ++search_polls < SEARCH_ASK_POLLS)
+        return 0;
     search_asked = 1;
     search_ask_clock = time_check_clock;
     search_polls = 0;

@@ -39,7 +39,8 @@ static const int PERFT_CAP = 2;
 static const char* cheap_form(const char* line, char* buffer, size_t size) {
     const char* args;
     if (find_after(line, "quit") || find_after(line, "isready")) return nullptr;
-    if ((args = find_after(line, "position ")) && (find_after(args, "fen ") || find_after(args, "startpos")))
+    if ((args = find_after(line, "position ")) &&
+        (find_after(args, "fen ") || find_after(args, "startpos")))
         return nullptr;
     if (find_after(line, "go")) return nullptr;
     if ((args = find_after(line, "setoption name "))) {
@@ -111,20 +112,25 @@ static void check_game() {
         seen |= b;
         by_colour[code & 1] |= b;
         for (; b; b &= b - 1) {
-            if (mailbox[lowest_bit_index(b)] != code) fail("the mailbox disagrees with the bitboards");
+            if (mailbox[lowest_bit_index(b)] != code)
+                fail("the mailbox disagrees with the bitboards");
             if (code < 10) sums[code & 1] += piece_values[code];
         }
     }
-    if (by_colour[0] != occupancy[0] || by_colour[1] != occupancy[1]) fail("occupancy disagrees with the pieces");
-    if (sums[0] != material[0] || sums[1] != material[1]) fail("material disagrees with the pieces");
-    if (popcount(bitboards[10]) != 1 || popcount(bitboards[11]) != 1) fail("a side without exactly one king");
+    if (by_colour[0] != occupancy[0] || by_colour[1] != occupancy[1])
+        fail("occupancy disagrees with the pieces");
+    if (sums[0] != material[0] || sums[1] != material[1])
+        fail("material disagrees with the pieces");
+    if (popcount(bitboards[10]) != 1 || popcount(bitboards[11]) != 1)
+        fail("a side without exactly one king");
     if (side_to_move != WHITE && side_to_move != BLACK) fail("no side to move");
     PlyState* game = ply_ring;
     if (game->castling_rights & ~15) fail("castling rights out of range");
     if (game->ep_square != NO_SQUARE && (game->ep_square >> 3) != (side_to_move == WHITE ? 5 : 2))
         fail("an en-passant square off its rank");
     U64 board_key = game->board_key;
-    if (compute_key(game) != game->key || game->board_key != board_key) fail("the position's key is stale");
+    if (compute_key(game) != game->key || game->board_key != board_key)
+        fail("the position's key is stale");
     int h = search_info->history_index;
     if (h < 0 || h >= GAME_HISTORY_SIZE) fail("history index out of range");
     if (game_history[h].key != game->key) fail("the history does not end with the position");
@@ -179,7 +185,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text = cheap_input(data, size);
     reset_engine();
     fake_step = size % 2 ? 1000 : 1;
-    FILE* in = text.empty() ? fopen("/dev/null", "rb") : fmemopen((void*)text.data(), text.size(), "r");
+    FILE* in =
+        text.empty() ? fopen("/dev/null", "rb") : fmemopen((void*)text.data(), text.size(), "r");
     if (!in) abort();
     FILE* saved = stdin;
     stdin = in;

@@ -41,9 +41,11 @@ static void check_tables() {
         if (b_magic_entries[sq].mask != bishop_mask(sq)) fail("bishop mask differs", sq);
         int rn = 1 << popcount(rook_mask(sq)), bn = 1 << popcount(bishop_mask(sq));
         for (int i = 0; i < rn; i++)
-            if (rook_attacks(sq, rook_occ[sq][i]) != rook_ref[sq][i]) fail("rook attacks differ", sq);
+            if (rook_attacks(sq, rook_occ[sq][i]) != rook_ref[sq][i])
+                fail("rook attacks differ", sq);
         for (int i = 0; i < bn; i++)
-            if (bishop_attacks(sq, bishop_occ[sq][i]) != bishop_ref[sq][i]) fail("bishop attacks differ", sq);
+            if (bishop_attacks(sq, bishop_occ[sq][i]) != bishop_ref[sq][i])
+                fail("bishop attacks differ", sq);
     }
 }
 
@@ -69,8 +71,8 @@ static std::string edited_file(const uint8_t* data, size_t size) {
     static const char odd[] = " \n\r\t-+xXg\0";
     std::string file = sound_file;
     for (size_t at = 0, edits = 0; at + 6 <= size && edits < (size_t)MAX_EDITS; at += 6, edits++) {
-        uint32_t raw = (uint32_t)data[at] | (uint32_t)data[at + 1] << 8 | (uint32_t)data[at + 2] << 16 |
-                       (uint32_t)data[at + 3] << 24;
+        uint32_t raw = (uint32_t)data[at] | (uint32_t)data[at + 1] << 8 |
+                       (uint32_t)data[at + 2] << 16 | (uint32_t)data[at + 3] << 24;
         uint8_t op = data[at + 4], value = data[at + 5];
         size_t offset = file.empty() ? 0 : raw % file.size();
         switch (op % 9) {
@@ -83,9 +85,7 @@ static std::string edited_file(const uint8_t* data, size_t size) {
             case 2:  // a blank, a sign, a prefix letter, a NUL ...
                 if (!file.empty()) file[offset] = odd[value % 10];
                 break;
-            case 3:
-                file.insert(file.begin() + (long)offset, (char)value);
-                break;
+            case 3: file.insert(file.begin() + (long)offset, (char)value); break;
             case 4:
                 if (!file.empty()) file.erase(offset, 1);
                 break;
@@ -106,7 +106,8 @@ static std::string edited_file(const uint8_t* data, size_t size) {
             }
             case 8: {  // a mask or a magic replaced
                 int square = value & 63;
-                size_t index = value & 64 ? 64 * 4098 + (size_t)square * 514 + 512 : (size_t)square * 4098 + 4096;
+                size_t index = value & 64 ? 64 * 4098 + (size_t)square * 514 + 512
+                                          : (size_t)square * 4098 + 4096;
                 if (value & 128) index++;
                 if (index * 16 + 16 <= file.size()) {
                     char text[16];
@@ -135,7 +136,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // own paths stay relative to where it started.
     strcpy(work_dir, "/tmp/vok-fuzz-magics-XXXXXX");
     home_fd = open(".", O_RDONLY | O_DIRECTORY);
-    if (home_fd < 0 || !mkdtemp(work_dir) || (work_fd = open(work_dir, O_RDONLY | O_DIRECTORY)) < 0) {
+    if (home_fd < 0 || !mkdtemp(work_dir) ||
+        (work_fd = open(work_dir, O_RDONLY | O_DIRECTORY)) < 0) {
         perror("fuzz_magics: work folder");
         abort();
     }
@@ -196,7 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         if (file == sound_file) fail("a sound file was rebuilt", -1);
         // Seeded as at start-up, the search finds the same magics again.
-        if (read_whole(magics_path) != sound_file) fail("the rebuilt file differs from a fresh start's", -1);
+        if (read_whole(magics_path) != sound_file)
+            fail("the rebuilt file differs from a fresh start's", -1);
     }
     return 0;
 }

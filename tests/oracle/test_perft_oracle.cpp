@@ -148,10 +148,12 @@ std::string divide_diff(const Divide& ours, const Divide& theirs) {
     for (const auto& m : ours) {
         auto t = theirs.find(m.first);
         if (t == theirs.end()) text << " " << m.first << " only here (" << m.second << ")";
-        else if (t->second != m.second) text << " " << m.first << " " << m.second << " vs " << t->second;
+        else if (t->second != m.second)
+            text << " " << m.first << " " << m.second << " vs " << t->second;
     }
     for (const auto& t : theirs)
-        if (!ours.count(t.first)) text << " " << t.first << " only in stockfish (" << t.second << ")";
+        if (!ours.count(t.first))
+            text << " " << t.first << " only in stockfish (" << t.second << ")";
     return text.str();
 }
 
@@ -222,7 +224,8 @@ TEST_F(PerftOracle, PositionsReachedByRandomPlay) {
                 std::string move = move_text(s->moves[random() % n]);
                 int index_before = search_info->history_index;
                 parse_moves(move.c_str(), s);
-                ASSERT_EQ(search_info->history_index, index_before + 1) << start << " moves " << moves << move;
+                ASSERT_EQ(search_info->history_index, index_before + 1)
+                    << start << " moves " << moves << move;
                 moves += (moves.empty() ? "" : " ") + move;
                 if (ply % 7 == 6) {
                     expect_same_perft(start, moves, 2 + (ply / 7) % 2);
@@ -231,7 +234,8 @@ TEST_F(PerftOracle, PositionsReachedByRandomPlay) {
                     parse_moves(moves.c_str(), s);
                 }
             }
-            expect_same_fen(s, "position fen " + std::string(start) + (moves.empty() ? "" : " moves " + moves));
+            expect_same_fen(
+                s, "position fen " + std::string(start) + (moves.empty() ? "" : " moves " + moves));
         }
     }
     EXPECT_GE(compared, 200);

@@ -90,7 +90,8 @@ inline std::string snapshot_diff(const BoardSnapshot& a, const BoardSnapshot& b)
     if (a.ep != b.ep) return "ep_square";
     if (a.key != b.key || a.board_key != b.board_key) return "keys";
     for (int i = 0; i < GAME_HISTORY_SIZE; i++)
-        if (a.history[i].key != b.history[i].key || a.history[i].irreversible != b.history[i].irreversible)
+        if (a.history[i].key != b.history[i].key ||
+            a.history[i].irreversible != b.history[i].irreversible)
             return "game_history[" + std::to_string(i) + "]";
     return "";
 }

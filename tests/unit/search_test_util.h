@@ -26,10 +26,8 @@ inline std::string mirror_fen(const std::string& fen) {
             r++;
             continue;
         }
-        if (c >= 'a' && c <= 'z')
-            c = (char)(c - 'a' + 'A');
-        else if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
+        if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
         ranks[r] += c;
     }
     std::string out;

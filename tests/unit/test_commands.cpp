@@ -1,13 +1,13 @@
 // The command loop served in-process: lines go in through a pipe on standard
 // input, the output is taken from standard output.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include "unit/engine_fixture.h"
 #include "platform/platform.h"
+#include "unit/engine_fixture.h"
 
 namespace {
 
@@ -87,7 +87,8 @@ TEST(UciText, FindAfterLooksOnlyAtTheFirstOccurrenceOfTheFirstLetter) {
         {"perf", "perft", nullptr},  // the text ends inside the key
         {"", "quit", nullptr},
         {" moves e2e4", " moves ", "e2e4"},
-        {"position startpos moves e2e4", " moves ", nullptr},  // the first blank is before "startpos"
+        {"position startpos moves e2e4", " moves ",
+         nullptr},  // the first blank is before "startpos"
     };
     for (const Case& c : cases) {
         const char* got = find_after(c.text, c.key);
@@ -106,8 +107,17 @@ TEST(UciText, ParseIntTakesLeadingDigitsOnlyAndWraps) {
         const char* text;
         int value;
     } cases[] = {
-        {"123", 123}, {"12ab", 12}, {"0", 0}, {"007", 7}, {"-5", 0}, {" 5", 0},
-        {"", 0}, {"x1", 0}, {"4294967295", -1}, {"4294967297", 1}, {"2147483648", -2147483647 - 1},
+        {"123", 123},
+        {"12ab", 12},
+        {"0", 0},
+        {"007", 7},
+        {"-5", 0},
+        {" 5", 0},
+        {"", 0},
+        {"x1", 0},
+        {"4294967295", -1},
+        {"4294967297", 1},
+        {"2147483648", -2147483647 - 1},
     };
     for (const Case& c : cases) EXPECT_EQ(parse_int(c.text), c.value) << c.text;
 }
@@ -149,10 +159,11 @@ TEST_F(UciCommands, PositionAndGoAreDroppedDuringASearch) {
     U64 key = ply_ring->key;
     go_enabled = 0;
     search_info->hard_limit = 12345;
-    std::string out = serve("position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1\n"
-                            "position startpos moves e2e4\n"
-                            "go wtime 1000 btime 1000\n",
-                            ply_ring);
+    std::string out = serve(
+        "position fen 4k3/8/8/8/8/8/8/4K2R w K - 0 1\n"
+        "position startpos moves e2e4\n"
+        "go wtime 1000 btime 1000\n",
+        ply_ring);
     EXPECT_EQ(out, "");
     EXPECT_EQ(board_signature(), before);
     EXPECT_EQ(ply_ring->key, key);

@@ -62,7 +62,8 @@ TEST(EvalTables, PieceSquareValues) {
     EXPECT_EQ(pst[7][sq("b7")], 10);
     EXPECT_EQ(pst[6][sq("b2")], 10);
     for (int code = 2; code < 10; code += 2)
-        for (int s = 0; s < 64; s++) EXPECT_EQ(pst[code][s], pst[code + 1][s ^ 56]) << code << " " << s;
+        for (int s = 0; s < 64; s++)
+            EXPECT_EQ(pst[code][s], pst[code + 1][s ^ 56]) << code << " " << s;
 }
 
 TEST(EvalTables, CastlingMasks) {
@@ -79,6 +80,7 @@ TEST(EvalTables, CastlingMasks) {
 }
 
 // Rows of origin e1, rank 8 first.
+// clang-format off
 const int knight_row_e1[64] = {
     1, 2, 1, 2, 1, 2, 1, 2,  2, 5, 2, 5, 2, 5, 2, 5,  5, 2, 5, 2, 5, 2, 5, 2,  2, 5, 8, 5, 8, 5, 8, 5,
     5, 8, 5, 8, 5, 8, 5, 8,  8, 5, 2, 10, 8, 10, 2, 5, 5, 8, 10, 8, 5, 8, 10, 8, 8, 5, 8, 5, 0, 5, 8, 5,
@@ -95,6 +97,7 @@ const int queen_row_e1[64] = {
     0, 0, 0, 0, 6, 0, 0, 0,  0, 0, 0, 1, 6, 1, 0, 0,  0, 0, 1, 1, 6, 1, 1, 0,  5, 1, 1, 1, 6, 1, 1, 1,
     1, 6, 1, 1, 7, 1, 1, 6,  1, 1, 6, 2, 7, 2, 6, 1,  1, 1, 2, 7, 7, 7, 2, 1,  6, 7, 7, 7, 0, 7, 7, 7,
 };
+// clang-format on
 
 struct TropismTable {
     const char* name;
@@ -112,7 +115,8 @@ const TropismTable tropism_tables[] = {
 TEST(EvalTables, TropismRowsOfE1) {
     for (const TropismTable& tt : tropism_tables)
         for (int i = 0; i < 64; i++)
-            EXPECT_EQ(tt.table[sq("e1")][i ^ 56], tt.row_e1[i]) << tt.name << " target " << (i ^ 56);
+            EXPECT_EQ(tt.table[sq("e1")][i ^ 56], tt.row_e1[i])
+                << tt.name << " target " << (i ^ 56);
 }
 
 TEST(EvalTables, TropismSingleEntries) {
@@ -134,7 +138,8 @@ TEST(EvalTables, TropismShape) {
             EXPECT_EQ(tt.table[a][a], 0) << tt.name << " " << a;
             for (int b = 0; b < 64; b++) {
                 ASSERT_EQ(tt.table[a][b], tt.table[b][a]) << tt.name << " " << a << " " << b;
-                ASSERT_EQ(tt.table[a][b], tt.table[a ^ 56][b ^ 56]) << tt.name << " " << a << " " << b;
+                ASSERT_EQ(tt.table[a][b], tt.table[a ^ 56][b ^ 56])
+                    << tt.name << " " << a << " " << b;
                 ASSERT_GE(tt.table[a][b], tt.low) << tt.name;
                 ASSERT_LE(tt.table[a][b], tt.high) << tt.name;
             }
@@ -147,7 +152,8 @@ TEST(EvalTables, TropismOfOtherPieceTypesWritesNothing) {
     build_tropism(sq("e1"), PAWN);
     build_tropism(sq("e1"), KING);
     build_tropism(sq("e1"), 7);
-    for (int i = 0; i < 4; i++) EXPECT_EQ(memcmp(before[i], tropism_tables[i].table, sizeof before[i]), 0);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(memcmp(before[i], tropism_tables[i].table, sizeof before[i]), 0);
 }
 
 // ---------------------------------------------------------------- whole board
@@ -188,7 +194,8 @@ const KingCase king_cases[] = {
     // + queen: -15, rights -20, shield g -45 h -33, g-file -10, king_table_mg 0.
     {"e1 boxed in, queen, no rights", "k6q/8/8/8/8/8/5P2/1NBQKBN1 w - - 0 1", -1, WHITE, -138, 0},
     {"e1 boxed in, queen, both rights", "k6q/8/8/8/8/8/5P2/1NBQKBN1 w - - 0 1", 15, WHITE, -118, 0},
-    {"e1 boxed in, queen, king side only", "k6q/8/8/8/8/8/5P2/1NBQKBN1 w - - 0 1", CASTLE_WK, WHITE, -128, 0},
+    {"e1 boxed in, queen, king side only", "k6q/8/8/8/8/8/5P2/1NBQKBN1 w - - 0 1", CASTLE_WK, WHITE,
+     -128, 0},
     // Castled: -3 for the g2/h2 pawns, king_table_mg 3, no shield or rights terms.
     {"castled g1", "k6q/8/8/8/8/8/5PPP/6K1 w - - 0 1", -1, WHITE, 0, 1},
     {"castled g8", "6k1/5ppp/8/8/8/8/8/Q6K w - - 0 1", -1, BLACK, 0, 1},
@@ -259,7 +266,8 @@ const PawnCase pawn_cases[] = {
 };
 
 TEST(EvaluatePawns, Structure) {
-    for (const PawnCase& c : pawn_cases) EXPECT_EQ(eval_fen(c.fen).t.pawns[WHITE], c.expected) << c.what;
+    for (const PawnCase& c : pawn_cases)
+        EXPECT_EQ(eval_fen(c.fen).t.pawns[WHITE], c.expected) << c.what;
 }
 
 TEST(EvaluatePawns, BlackStructureMirrorsWhite) {
@@ -292,7 +300,8 @@ const PassedCase passed_cases[] = {
 };
 
 TEST(EvaluatePawns, Passed) {
-    for (const PassedCase& c : passed_cases) EXPECT_EQ(eval_fen(c.fen).t.passed[c.colour], c.expected) << c.what;
+    for (const PassedCase& c : passed_cases)
+        EXPECT_EQ(eval_fen(c.fen).t.passed[c.colour], c.expected) << c.what;
 }
 
 // ---------------------------------------------------------------- pieces
@@ -367,7 +376,8 @@ const XrayCase xray_cases[] = {
 };
 
 TEST(EvaluatePieces, Xray) {
-    for (const XrayCase& c : xray_cases) EXPECT_EQ(eval_fen(c.fen).t.xray[WHITE], c.expected) << c.what;
+    for (const XrayCase& c : xray_cases)
+        EXPECT_EQ(eval_fen(c.fen).t.xray[WHITE], c.expected) << c.what;
 }
 
 TEST(EvaluatePieces, KingZoneOnlyForASafeKing) {
@@ -391,7 +401,8 @@ TEST(EvaluatePieces, WeakPawnDefence) {
     // Without the pawn e4 is one more square ahead instead.
     EXPECT_EQ(eval_fen("7k/8/8/4n3/8/2N5/8/K7 w - - 0 1").t.pieces[sq("c3")], 10 + 2 + 2 + 1);
     // Black's mirror image.
-    EXPECT_EQ(eval_fen("k7/8/2n5/4p3/4N3/8/8/7K w - - 0 1").t.pieces[sq("c6")], -(10 + 8 + 2 + 1 + 1));
+    EXPECT_EQ(eval_fen("k7/8/2n5/4p3/4N3/8/8/7K w - - 0 1").t.pieces[sq("c6")],
+              -(10 + 8 + 2 + 1 + 1));
 }
 
 TEST(EvaluatePieces, TwoRooks) {
@@ -400,7 +411,8 @@ TEST(EvaluatePieces, TwoRooks) {
     EXPECT_EQ(eval_fen("7k/8/8/8/8/8/4K3/R4N1R w - - 0 1").t.two_rooks[WHITE], -2);
     EXPECT_EQ(eval_fen("7k/8/8/8/8/8/4K3/R3N2R w - - 0 1").t.two_rooks[WHITE], -2);
     EXPECT_EQ(eval_fen("7k/R7/8/8/N7/8/4K3/R7 w - - 0 1").t.two_rooks[WHITE], -2);  // on a file
-    EXPECT_EQ(eval_fen("7k/8/8/8/8/8/1N2K3/R1R5 w - - 0 1").t.two_rooks[WHITE], 0);  // own piece off the line
+    EXPECT_EQ(eval_fen("7k/8/8/8/8/8/1N2K3/R1R5 w - - 0 1").t.two_rooks[WHITE],
+              0);  // own piece off the line
     EXPECT_EQ(eval_fen("7k/8/8/8/8/1R6/8/R6K w - - 0 1").t.two_rooks[WHITE], 0);
     EXPECT_EQ(eval_fen("7k/8/8/8/8/8/8/RN1BK2R w - - 0 1").t.two_rooks[WHITE], -6);
     EXPECT_EQ(eval_fen("7k/8/8/8/8/R7/8/R1NR3K w - - 0 1").t.two_rooks[WHITE], 0);  // three rooks
@@ -409,7 +421,8 @@ TEST(EvaluatePieces, TwoRooks) {
 
 TEST(EvaluatePieces, BishopPair) {
     EXPECT_EQ(eval_fen("7k/8/8/8/8/8/8/2B3K1 w - - 0 1").t.bishop_pair[WHITE], 0);
-    EXPECT_EQ(eval_fen("7k/8/8/8/8/8/8/2B1B1K1 w - - 0 1").t.bishop_pair[WHITE], 15);  // same colour squares
+    EXPECT_EQ(eval_fen("7k/8/8/8/8/8/8/2B1B1K1 w - - 0 1").t.bishop_pair[WHITE],
+              15);  // same colour squares
     EXPECT_EQ(eval_fen("7k/8/8/8/8/8/8/2BBB1K1 w - - 0 1").t.bishop_pair[WHITE], 15);
     EXPECT_EQ(eval_fen("2bb3k/8/8/8/8/8/8/6K1 w - - 0 1").t.bishop_pair[BLACK], -15);
 }
@@ -478,7 +491,8 @@ RandomBoard random_board() {
         const char pieces[6] = {'K', 'R', 'R', 'k', 'r', 'r'};
         for (int i = 0; i < 6; i++) {
             for (int s = 0; s < 64; s++)
-                if (b.squares[s] == pieces[i] && (pieces[i] == 'K' || pieces[i] == 'k')) b.squares[s] = '.';
+                if (b.squares[s] == pieces[i] && (pieces[i] == 'K' || pieces[i] == 'k'))
+                    b.squares[s] = '.';
             b.squares[homes[i]] = pieces[i];
         }
     }
@@ -532,8 +546,8 @@ bool crosses_the_edge(const RandomBoard& b) {
 int terms_total(const EvalTerms& t) {
     int total = t.material;
     for (int c = 0; c < 2; c++)
-        total += t.king[c] + t.pawns[c] + t.passed[c] + t.knight_chase[c] + t.bishop_pair[c] + t.rook_files[c] +
-                 t.two_rooks[c];
+        total += t.king[c] + t.pawns[c] + t.passed[c] + t.knight_chase[c] + t.bishop_pair[c] +
+                 t.rook_files[c] + t.two_rooks[c];
     for (int s = 0; s < 64; s++) total += t.pieces[s];
     return total;
 }
@@ -544,7 +558,8 @@ TEST(EvaluateRandom, SidesAndMirrorImages) {
         RandomBoard b = random_board(), m = mirrored(b);
         std::string fw = board_fen(b, 'w'), fb = board_fen(b, 'b');
         std::string mw = board_fen(m, 'w'), mb = board_fen(m, 'b');
-        if (fen_error(fw.c_str()) || fen_error(fb.c_str()) || fen_error(mw.c_str()) || fen_error(mb.c_str()))
+        if (fen_error(fw.c_str()) || fen_error(fb.c_str()) || fen_error(mw.c_str()) ||
+            fen_error(mb.c_str()))
             continue;
         boards++;
 
@@ -574,7 +589,8 @@ TEST(EvaluateRandom, SidesAndMirrorImages) {
             EXPECT_EQ(mi.t.rook_files[c], -w.t.rook_files[o]) << fw;
             EXPECT_EQ(mi.t.two_rooks[c], -w.t.two_rooks[o]) << fw;
         }
-        EXPECT_EQ(mi.t.sum - mi.t.mobility[0] - mi.t.mobility[1], -(w.t.sum - w.t.mobility[0] - w.t.mobility[1]))
+        EXPECT_EQ(mi.t.sum - mi.t.mobility[0] - mi.t.mobility[1],
+                  -(w.t.sum - w.t.mobility[0] - w.t.mobility[1]))
             << fw;
     }
     EXPECT_GT(mirrors, 150);

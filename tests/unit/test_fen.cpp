@@ -64,11 +64,13 @@ TEST(Fen, WrittenBack) {
         {"r3k3/8/8/8/8/8/8/4K2R w KQkq - 0 1", "r3k3/8/8/8/8/8/8/4K2R w Kq - 0 1 "},
         {"r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1", "r3k2r/8/8/8/8/8/8/R2K3R w kq - 0 1 "},
         // En-passant squares that no double step can have left read as none.
-        {"4k3/8/8/8/4P3/8/8/4K3 b - e6 0 1", "4k3/8/8/8/4P3/8/8/4K3 b - - 0 1 "},    // wrong rank
-        {"4k3/8/8/8/8/8/8/4K3 b - e3 0 1", "4k3/8/8/8/8/8/8/4K3 b - - 0 1 "},        // no pawn
-        {"4k3/8/8/8/4P3/4N3/8/4K3 b - e3 0 1", "4k3/8/8/8/4P3/4N3/8/4K3 b - - 0 1 "},  // target taken
-        {"4k3/8/8/8/4P3/8/4N3/4K3 b - e3 0 1", "4k3/8/8/8/4P3/8/4N3/4K3 b - - 0 1 "},  // start taken
-        {"4k3/8/8/8/4p3/8/8/4K3 b - e3 0 1", "4k3/8/8/8/4p3/8/8/4K3 b - - 0 1 "},    // own pawn
+        {"4k3/8/8/8/4P3/8/8/4K3 b - e6 0 1", "4k3/8/8/8/4P3/8/8/4K3 b - - 0 1 "},  // wrong rank
+        {"4k3/8/8/8/8/8/8/4K3 b - e3 0 1", "4k3/8/8/8/8/8/8/4K3 b - - 0 1 "},      // no pawn
+        {"4k3/8/8/8/4P3/4N3/8/4K3 b - e3 0 1",
+         "4k3/8/8/8/4P3/4N3/8/4K3 b - - 0 1 "},  // target taken
+        {"4k3/8/8/8/4P3/8/4N3/4K3 b - e3 0 1",
+         "4k3/8/8/8/4P3/8/4N3/4K3 b - - 0 1 "},                                    // start taken
+        {"4k3/8/8/8/4p3/8/8/4K3 b - e3 0 1", "4k3/8/8/8/4p3/8/8/4K3 b - - 0 1 "},  // own pawn
         {"4k3/8/8/4p3/8/8/8/4K3 w - x9 0 1", "4k3/8/8/4p3/8/8/8/4K3 w - - 0 1 "},
         {"4k3/8/8/4p3/8/8/8/4K3 w - e6 0 1", "4k3/8/8/4p3/8/8/8/4K3 w - e6 0 1 "},
         // Counters too large for any game are held at a billion.
@@ -148,8 +150,8 @@ TEST(FenError, AcceptsPlayablePositions) {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves e2e4 e7e5",
         "r3k2r/8/8/8/8/8/8/R3K2R",
         "r3k2r/8/8/8/8/8/8/R3K2R b KQkq -",
-        "4k3/8/8/8/8/8/4r3/4K3 w - - 0 1",   // the side to move may be in check
-        "8/8/8/8/8/8/8/K1k5/ w - - 0 1",      // a trailing slash describes nothing
+        "4k3/8/8/8/8/8/4r3/4K3 w - - 0 1",  // the side to move may be in check
+        "8/8/8/8/8/8/8/K1k5/ w - - 0 1",    // a trailing slash describes nothing
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 99999",
     };
     for (const char* fen : good) EXPECT_EQ(fen_error(fen), nullptr) << fen;
@@ -161,8 +163,8 @@ TEST(FenError, RefusesWhatCannotBePlayed) {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNRR w KQkq - 0 1",   // nine squares
         "4k3/8/8/8/8/8/8/4K3K w - - 0 1",
         "4k2p1/8/8/8/8/8/8/4K3 w - - 0 1",
-        "4k3/8/8/8/8/8/8/8 w - - 0 1",            // no white king
-        "4k3/8/8/8/8/8/8/3KK3 w - - 0 1",         // two white kings
+        "4k3/8/8/8/8/8/8/8 w - - 0 1",     // no white king
+        "4k3/8/8/8/8/8/8/3KK3 w - - 0 1",  // two white kings
         "",
         "8/8/8/8/8/8/8/8 w - - 0 1",
         "kqqqqqqq/qqqqqqqq/q7/8/8/8/8/7K w - - 0 1",  // seventeen black pieces

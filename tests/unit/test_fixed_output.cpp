@@ -12,13 +12,15 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include "platform/platform.h"
 #include "unit/perft_suite.h"
 #include "unit/search_test_util.h"
-#include "platform/platform.h"
 
 namespace {
 
-std::string golden_path(const std::string& name) { return std::string(VOK_GOLDEN_DIR) + "/" + name + ".txt"; }
+std::string golden_path(const std::string& name) {
+    return std::string(VOK_GOLDEN_DIR) + "/" + name + ".txt";
+}
 
 void expect_golden(const std::string& name, const std::string& actual) {
     const std::string path = golden_path(name);
@@ -49,7 +51,7 @@ void expect_golden(const std::string& name, const std::string& actual) {
 }
 
 class FixedOutput : public ::testing::Test {
-  protected:
+protected:
     int saved_stdin = -1, feed = -1;
 
     void SetUp() override {
@@ -99,7 +101,8 @@ class FixedOutput : public ::testing::Test {
         std::istringstream lines(out);
         std::string line;
         while (std::getline(lines, line))
-            if (line.rfind("info time ", 0) == 0) reported += atoll(line.c_str() + line.find(" nodes ") + 7);
+            if (line.rfind("info time ", 0) == 0)
+                reported += atoll(line.c_str() + line.find(" nodes ") + 7);
         return out + "nodes in all " + std::to_string(reported + search_info->nodes) + "\n";
     }
 };
@@ -122,9 +125,11 @@ TEST_F(FixedOutput, Searches) {
         int infinite;
     } cases[] = {
         {"search_start", START_FEN, 9, 1},
-        {"search_kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 5, 1},
+        {"search_kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+         5, 1},
         {"search_qgd", "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R2QKB1R w KQ - 0 8", 7, 1},
-        {"search_sicilian_black", "r2q1rk1/1b1nbppp/p2ppn2/1p6/3NP3/1BN1BP2/PPPQ2PP/2KR3R b - - 1 11", 6, 1},
+        {"search_sicilian_black",
+         "r2q1rk1/1b1nbppp/p2ppn2/1p6/3NP3/1BN1BP2/PPPQ2PP/2KR3R b - - 1 11", 6, 1},
         {"search_endgame", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 11, 1},
         // Not infinite: the easy-move stop and the soft-limit stretching take part.
         {"search_timed", "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 8, 0},

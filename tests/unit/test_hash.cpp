@@ -13,8 +13,9 @@ TEST(HashSize, EntryCountIsLargestPowerOfTwoThatFits) {
     struct Case {
         int megabytes;
         int entries;
-    } cases[] = {{1, 32768},   {2, 65536},   {3, 131072},  {4, 131072},    {5, 262144},    {9, 262144},
-                 {10, 524288}, {19, 524288}, {20, 1048576}, {128, 4194304}, {320, 16777216}, {512, 16777216}};
+    } cases[] = {{1, 32768},    {2, 65536},     {3, 131072},     {4, 131072},
+                 {5, 262144},   {9, 262144},    {10, 524288},    {19, 524288},
+                 {20, 1048576}, {128, 4194304}, {320, 16777216}, {512, 16777216}};
     for (const Case& c : cases) {
         HashTable t;
         hash_init(&t, c.megabytes * 1048576);
@@ -77,7 +78,8 @@ protected:
 };
 
 TEST_F(HashTableRules, FreshTableMissesThenStoredEntryIsFound) {
-    for (U64 key : {1ULL, 0x35ULL, 0xFFFFFFFFFFFFFFFFULL}) EXPECT_EQ(hash_probe(at(key)), nullptr) << key;
+    for (U64 key : {1ULL, 0x35ULL, 0xFFFFFFFFFFFFFFFFULL})
+        EXPECT_EQ(hash_probe(at(key)), nullptr) << key;
     int alpha = -10, beta = 10;
     Move move = 77;
     hash_probe_bounds(&alpha, &beta, &move, 0, at(0x35));

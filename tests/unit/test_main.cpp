@@ -4,9 +4,7 @@
 
 namespace {
 struct EngineEnvironment : ::testing::Environment {
-    void SetUp() override {
-        init_engine_for_tests();
-    }
+    void SetUp() override { init_engine_for_tests(); }
 };
 }  // namespace
 

@@ -9,7 +9,12 @@ namespace {
 
 // The perft suite and a few positions of castling, en passant and promotion.
 const char* const SUITE[] = {
-    PERFT_SUITE[0], PERFT_SUITE[1], PERFT_SUITE[2], PERFT_SUITE[3], PERFT_SUITE[4], PERFT_SUITE[5],
+    PERFT_SUITE[0],
+    PERFT_SUITE[1],
+    PERFT_SUITE[2],
+    PERFT_SUITE[3],
+    PERFT_SUITE[4],
+    PERFT_SUITE[5],
     "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 7 30",
     "4k3/8/8/2PpP3/8/8/8/4K3 w - d6 0 12",
     "2r3k1/1P4P1/8/8/8/8/1p4p1/R3K2R b KQ - 0 40",
@@ -73,7 +78,8 @@ TEST(MakeMove, EveryMoveTwoPliesDeepRestoresEverything) {
                 unmake_move(j, child);
                 BoardSnapshot back;
                 take_snapshot(&back, child);
-                EXPECT_EQ(snapshot_diff(middle, back), "") << where << " " << move_text(child->moves[j]);
+                EXPECT_EQ(snapshot_diff(middle, back), "")
+                    << where << " " << move_text(child->moves[j]);
             }
             unmake_move(i, root);
             BoardSnapshot now;
@@ -201,7 +207,7 @@ TEST(MakeMove, RightsFollowKingAndRookSquares) {
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1f1", 12},
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1e2", 12},
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "h1h5", 14},
-        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1a8", 5},   // takes a8: loses Q and q
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1a8", 5},  // takes a8: loses Q and q
         {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8d8", 3},
         {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "h8h1", 10},  // takes h1: loses k and K
     };

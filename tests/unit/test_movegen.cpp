@@ -101,11 +101,13 @@ TEST(MoveGeneration, PawnOnSeventhGivesTwelveWords) {
     int n = generate_moves(s);
     ASSERT_EQ(n, 5 + 12);
     const int targets[3] = {61, 59, 60};
-    const Move flags[3] = {MOVE_PROMOTION | MOVE_CAPTURE, MOVE_PROMOTION | MOVE_CAPTURE, MOVE_PROMOTION};
+    const Move flags[3] = {MOVE_PROMOTION | MOVE_CAPTURE, MOVE_PROMOTION | MOVE_CAPTURE,
+                           MOVE_PROMOTION};
     for (int group = 0; group < 3; group++) {
         for (int piece = 0; piece < 4; piece++) {
             Move m = s->moves[5 + group * 4 + piece];
-            EXPECT_EQ(m, (Move)((1u << 24) | (52u << 16) | ((Move)targets[group] << 8) | flags[group] | piece))
+            EXPECT_EQ(m, (Move)((1u << 24) | (52u << 16) | ((Move)targets[group] << 8) |
+                                flags[group] | piece))
                 << "group " << group << " piece " << piece;
         }
     }
@@ -155,12 +157,12 @@ TEST(MoveGeneration, CastlingLegality) {
         {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", true},
         {"4r1k1/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1", false},  // in check
         {"4r1k1/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1", false},
-        {"5rk1/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1", false},   // crosses f1
-        {"k5r1/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1", false},   // lands on g1
-        {"k2r4/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1", false},   // crosses d1
-        {"k1r5/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1", false},   // lands on c1
-        {"kr6/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1", true},     // b1 only
-        {"r3k2r/8/8/8/8/8/8/1R2K1R1 b kq - 0 1", "e8c8", true}, // b8 only
+        {"5rk1/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1", false},    // crosses f1
+        {"k5r1/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1", false},    // lands on g1
+        {"k2r4/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1", false},    // crosses d1
+        {"k1r5/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1", false},    // lands on c1
+        {"kr6/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1", true},      // b1 only
+        {"r3k2r/8/8/8/8/8/8/1R2K1R1 b kq - 0 1", "e8c8", true},  // b8 only
         {"r3k2r/8/8/8/8/8/8/2R1K1R1 b kq - 0 1", "e8c8", false},
         {"r3k2r/8/8/8/8/8/8/2R1K1R1 b kq - 0 1", "e8g8", false},
         {"r3k2r/8/8/8/8/8/5p2/R3K2R w KQkq - 0 1", "e1c1", false},  // pawn checks e1

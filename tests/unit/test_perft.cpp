@@ -14,12 +14,14 @@ struct PerftCase {
 TEST(Perft, KnownCounts) {
     const PerftCase cases[] = {
         {START_FEN, {20, 400, 8902, 197281}},
-        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", {48, 2039, 97862, 0}},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+         {48, 2039, 97862, 0}},
         {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", {14, 191, 2812, 43238}},
         {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", {6, 264, 9467, 0}},
         {"r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1", {6, 264, 9467, 0}},
         {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", {44, 1486, 62379, 0}},
-        {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", {47, 1845, 81467, 0}},
+        {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+         {47, 1845, 81467, 0}},
     };
     for (const PerftCase& c : cases) {
         PlyState* s = set_position(c.fen);
@@ -77,9 +79,10 @@ TEST(PerftDivide, TimedListingAndPositionKept) {
     take_snapshot(&before, s);
     std::string out = divide_text(2, s, stepping_clock);
     std::string expected = std::string(board_text(s)) + "\n";
-    const char* moves[] = {" Nb1a3 ", " Nb1c3 ", " Ng1f3 ", " Ng1h3 ", " Pa2a3 ", " Pb2b3 ", " Pc2c3 ",
-                           " Pd2d3 ", " Pe2e3 ", " Pf2f3 ", " Pg2g3 ", " Ph2h3 ", " Pa2a4 ", " Pb2b4 ",
-                           " Pc2c4 ", " Pd2d4 ", " Pe2e4 ", " Pf2f4 ", " Pg2g4 ", " Ph2h4 "};
+    const char* moves[] = {" Nb1a3 ", " Nb1c3 ", " Ng1f3 ", " Ng1h3 ", " Pa2a3 ",
+                           " Pb2b3 ", " Pc2c3 ", " Pd2d3 ", " Pe2e3 ", " Pf2f3 ",
+                           " Pg2g3 ", " Ph2h3 ", " Pa2a4 ", " Pb2b4 ", " Pc2c4 ",
+                           " Pd2d4 ", " Pe2e4 ", " Pf2f4 ", " Pg2g4 ", " Ph2h4 "};
     for (const char* m : moves) expected += std::string(m) + " - 20\n";
     // 400 nodes in 0.25 s: 1.6 thousand per second.
     expected += "\n Totally 400 nodes\n Generate time: 0.250 second(s)\n 1.600 knps\n\n";

@@ -113,11 +113,12 @@ TEST(ParseMoves, Lists) {
         // Squares that match no legal move: the message, the board and the rest.
         {START_FEN, "e2e4q", start4, "e2e4q\n"},
         {START_FEN, "e2e4 e7e5 e1e3 g1f3", open4, "e1e3 g1f3\n"},
-        {START_FEN, "e2e4 e7e5 e1e2 e8e7 e2e1 e7e8 e1e3", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w - -",
-         "e1e3\n"},
+        {START_FEN, "e2e4 e7e5 e1e2 e8e7 e2e1 e7e8 e1e3",
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w - -", "e1e3\n"},
         // Letter-less promotion plays a knight, until a token has had a letter.
         {"8/k1P5/8/8/8/8/8/4K3 w - - 0 1", "c7c8", "2N5/k7/8/8/8/8/8/4K3 b - -", ""},
-        {"8/kPP5/8/8/8/8/8/4K3 w - - 0 1", "b7b8q a7a6 c7c8", "1Q6/2P5/k7/8/8/8/8/4K3 w - -", "c7c8\n"},
+        {"8/kPP5/8/8/8/8/8/4K3 w - - 0 1", "b7b8q a7a6 c7c8", "1Q6/2P5/k7/8/8/8/8/4K3 w - -",
+         "c7c8\n"},
         {"8/kP1P4/8/8/8/8/8/4K3 w - - 0 1", "b7b8 a7b8 d7d8r", "1k1R4/8/8/8/8/8/8/4K3 b - -", ""},
         // Moving into check is refused like an unknown move.
         {"4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1", "e2c3", "4k3/4r3/8/8/8/8/4N3/4K3 w - -", "e2c3\n"},
@@ -130,7 +131,8 @@ TEST(ParseMoves, Lists) {
             EXPECT_EQ(out, "") << c.moves;
             continue;
         }
-        std::string expected = "info string Can't understand move line\n" + board_text(s) + c.output;
+        std::string expected =
+            "info string Can't understand move line\n" + board_text(s) + c.output;
         EXPECT_EQ(out, expected) << c.moves;
     }
 }

@@ -17,7 +17,7 @@ const Move PUSH_PROMOTES = word(WP, "g7", "g8", MOVE_PROMOTION | 3);
 const Move TAKE_PROMOTES = word(WP, "g7", "h8", MOVE_PROMOTION | MOVE_CAPTURE | 3);
 
 class SearchOrder : public ::testing::Test {
-  protected:
+protected:
     int saved_generation = 0;
     void SetUp() override {
         hash_clear();
@@ -45,10 +45,8 @@ class SearchOrder : public ::testing::Test {
             st->moves[1] = x;
             st->move_count = 2;
             order_moves(st);
-            if (st->moves[0] == reference)
-                hi = mid;
-            else
-                lo = mid + 1;
+            if (st->moves[0] == reference) hi = mid;
+            else lo = mid + 1;
         }
         *h = 0;
         return (int)lo;
@@ -89,7 +87,7 @@ TEST_F(SearchOrder, HashMoveFirstEvenWhenItLoses) {
     hash_store(ROOK_LOSES, 0, BOUND_EXACT, 3, st);
     EXPECT_EQ(band_key(ROOK_LOSES), 0x4000000);
 
-    Move list[] = {CASTLE, KNIGHT_FORK, BISHOP_WINS, ROOK_LOSES, QUEEN_TRADES,
+    Move list[] = {CASTLE,     KNIGHT_FORK,   BISHOP_WINS,   ROOK_LOSES, QUEEN_TRADES,
                    EN_PASSANT, PUSH_PROMOTES, TAKE_PROMOTES, KING_STEP};
     const int n = sizeof list / sizeof list[0];
     memcpy(st->moves, list, sizeof list);
@@ -146,7 +144,8 @@ TEST_F(SearchOrder, PawnAdvanceBonusByRank) {
         EXPECT_EQ(key_of(c.move, word(WK, "a1", "a2")), c.key) << move_to_text(c.move);
     // The last step is always a promotion and gets both bonuses.
     set_position("k7/6P1/8/8/8/8/1p6/7K w - - 0 1");
-    EXPECT_EQ(key_of(word(WP, "g7", "g8", MOVE_PROMOTION), word(WK, "h1", "h2")), 0x2000000 + 0x400000);
+    EXPECT_EQ(key_of(word(WP, "g7", "g8", MOVE_PROMOTION), word(WK, "h1", "h2")),
+              0x2000000 + 0x400000);
     EXPECT_EQ(key_of(word(BP, "b2", "b1", MOVE_PROMOTION | 3), word(WK, "h1", "h2")),
               0x2000000 + 0x400000);
 }

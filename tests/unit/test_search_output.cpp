@@ -1,5 +1,5 @@
-#include "unit/search_test_util.h"
 #include "platform/platform.h"
+#include "unit/search_test_util.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ const U64 K1 = 0xA000000000000001ULL, K2 = 0xB000000000000002ULL, K3 = 0xC000000
           K4 = 0xD000000000000004ULL;
 
 class SearchPv : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         memset(pv_table, 0, sizeof pv_table);
         search_info->root_key = K1;
@@ -85,7 +85,7 @@ TEST_F(SearchPv, FullTableStillEnds) {
 }
 
 class SearchScoreText : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { search_info->depth = 7; }
     void TearDown() override { search_info->depth = 0; }
 };
@@ -95,23 +95,18 @@ TEST_F(SearchScoreText, CentipawnsAndMates) {
         int score;
         const char* text;
     } cases[] = {
-        {0, "info depth 7 score cp 0 "},
-        {-15, "info depth 7 score cp -15 "},
-        {32000, "info depth 7 score cp 32000 "},
-        {-32000, "info depth 7 score cp -32000 "},
-        {MATE - 1, "info depth 7 score mate 1 "},
-        {MATE - 2, "info depth 7 score mate 1 "},
-        {MATE - 3, "info depth 7 score mate 2 "},
-        {2 - MATE, "info depth 7 score mate -1 "},
-        {4 - MATE, "info depth 7 score mate -2 "},
-        {-MATE, "info depth 7 score mate 0 "},
+        {0, "info depth 7 score cp 0 "},           {-15, "info depth 7 score cp -15 "},
+        {32000, "info depth 7 score cp 32000 "},   {-32000, "info depth 7 score cp -32000 "},
+        {MATE - 1, "info depth 7 score mate 1 "},  {MATE - 2, "info depth 7 score mate 1 "},
+        {MATE - 3, "info depth 7 score mate 2 "},  {2 - MATE, "info depth 7 score mate -1 "},
+        {4 - MATE, "info depth 7 score mate -2 "}, {-MATE, "info depth 7 score mate 0 "},
     };
     for (const auto& c : cases)
         EXPECT_EQ(captured_output([&] { print_info_score(c.score); }), c.text) << c.score;
 }
 
 class SearchTime : public ::testing::Test {
-  protected:
+protected:
     SearchInfo* si = search_info;
     void SetUp() override {
         clock_override = fake_clock;

@@ -1,10 +1,10 @@
-#include "unit/search_test_util.h"
 #include "platform/platform.h"
+#include "unit/search_test_util.h"
 
 namespace {
 
 class SearchTree : public ::testing::Test {
-  protected:
+protected:
     SearchInfo* si = search_info;
     void SetUp() override {
         clock_override = fake_clock;
@@ -84,7 +84,8 @@ TEST_F(SearchTree, IterationAndCurrentMoveLines) {
     // Current-move lines only in iteration 6, numbered 1 to 6.
     EXPECT_EQ(out.substr(0, d6).find("currmove"), std::string::npos);
     for (int i = 1; i <= 6; i++)
-        EXPECT_NE(out.find(" currmovenumber " + std::to_string(i) + "\n", d6), std::string::npos) << i;
+        EXPECT_NE(out.find(" currmovenumber " + std::to_string(i) + "\n", d6), std::string::npos)
+            << i;
     EXPECT_EQ(out.find("currmovenumber 7"), std::string::npos);
     // The last iteration ends the search with the final lines.
     size_t best = out.rfind("bestmove ");

@@ -86,9 +86,10 @@ TEST(TablesAttacks, KnownSets) {
 // The shift-and-mask tables against a plain walk over file and rank offsets:
 // catches any square that wraps around the board edge.
 TEST(TablesAttacks, LeapersMatchCoordinateWalk) {
-    const int knight[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+    const int knight[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
+                              {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
     const int king[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
-    auto walk = [](int s, const int (*d)[2], int n) {
+    auto walk = [](int s, const int(*d)[2], int n) {
         U64 set = 0;
         for (int i = 0; i < n; i++) {
             int r = (s >> 3) + d[i][0], f = (s & 7) + d[i][1];
@@ -259,13 +260,15 @@ std::string expected_build_output() {
     char buf[40];
     for (int s = 0; s < 64; s++) {
         U64 m = r_magic_entries[s].magic;
-        snprintf(buf, sizeof buf, " 0x%08X%08X, \n", (unsigned)(m >> 32), (unsigned)(m & 0xFFFFFFFFULL));
+        snprintf(buf, sizeof buf, " 0x%08X%08X, \n", (unsigned)(m >> 32),
+                 (unsigned)(m & 0xFFFFFFFFULL));
         out += buf;
     }
     out += "};\n\nconst U64 b_magics[64] = {\n";
     for (int s = 0; s < 64; s++) {
         U64 m = b_magic_entries[s].magic;
-        snprintf(buf, sizeof buf, " 0x%08X%08X, \n", (unsigned)(m >> 32), (unsigned)(m & 0xFFFFFFFFULL));
+        snprintf(buf, sizeof buf, " 0x%08X%08X, \n", (unsigned)(m >> 32),
+                 (unsigned)(m & 0xFFFFFFFFULL));
         out += buf;
     }
     out += "};\n\n";
@@ -403,7 +406,8 @@ const FileCase sound_files[] = {
     {"blanks between halves and CRLF after values",
      [](const std::string& g) {
          std::string s;
-         for (size_t i = 0; i < g.size(); i += 16) s += g.substr(i, 8) + " \t" + g.substr(i + 8, 8) + "\r\n";
+         for (size_t i = 0; i < g.size(); i += 16)
+             s += g.substr(i, 8) + " \t" + g.substr(i + 8, 8) + "\r\n";
          return s;
      }},
     {"bytes after the last value", [](const std::string& g) { return g + "trailing text\n"; }},
@@ -436,14 +440,25 @@ const FileCase odd_files[] = {
     {"eight bytes short", [](const std::string& g) { return g.substr(0, g.size() - 8); }},
     {"non-hex first byte", [](const std::string& g) { return "x" + g.substr(1); }},
     {"non-hex byte early", [](const std::string& g) { return g.substr(0, 5) + "G" + g.substr(6); }},
-    {"non-hex last byte of a 64 KB block", [](const std::string& g) { return g.substr(0, 65535) + "g" + g.substr(65536); }},
-    {"NUL in the last value", [](const std::string& g) { return g.substr(0, g.size() - 3) + std::string(1, '\0') + g.substr(g.size() - 2); }},
-    {"'+' before a half", [](const std::string& g) { return g.substr(0, 7 * 16 + 8) + "+" + g.substr(7 * 16 + 8); }},
-    {"'-' before a value", [](const std::string& g) { return g.substr(0, 300 * 16) + "-" + g.substr(300 * 16); }},
-    {"\"0x\" before a value", [](const std::string& g) { return g.substr(0, 2 * 16) + "0x" + g.substr(2 * 16); }},
-    {"\"0X\" before the last half", [](const std::string& g) { return g.substr(0, g.size() - 8) + "0X" + g.substr(g.size() - 8); }},
+    {"non-hex last byte of a 64 KB block",
+     [](const std::string& g) { return g.substr(0, 65535) + "g" + g.substr(65536); }},
+    {"NUL in the last value",
+     [](const std::string& g) {
+         return g.substr(0, g.size() - 3) + std::string(1, '\0') + g.substr(g.size() - 2);
+     }},
+    {"'+' before a half",
+     [](const std::string& g) { return g.substr(0, 7 * 16 + 8) + "+" + g.substr(7 * 16 + 8); }},
+    {"'-' before a value",
+     [](const std::string& g) { return g.substr(0, 300 * 16) + "-" + g.substr(300 * 16); }},
+    {"\"0x\" before a value",
+     [](const std::string& g) { return g.substr(0, 2 * 16) + "0x" + g.substr(2 * 16); }},
+    {"\"0X\" before the last half",
+     [](const std::string& g) {
+         return g.substr(0, g.size() - 8) + "0X" + g.substr(g.size() - 8);
+     }},
     {"sign and prefix first", [](const std::string& g) { return "-0x" + g; }},
-    {"hex digits after the last value", [](const std::string& g) { return g + "0123456789ABCDEF"; }},
+    {"hex digits after the last value",
+     [](const std::string& g) { return g + "0123456789ABCDEF"; }},
 };
 
 const long FILE_VALUES = 64 * 4098 + 64 * 514;
@@ -551,7 +566,8 @@ TEST_F(TablesMagicsCache, LoaderReadsAsPlainFscanfDoes) {
 // Files whose content would give wrong attack sets: each must be rejected,
 // rebuilt, printed and rewritten in full.
 const FileCase broken_files[] = {
-    {"flipped digit in the empty-board set of a1", [](const std::string& g) { return flip_digit(g, 15); }},
+    {"flipped digit in the empty-board set of a1",
+     [](const std::string& g) { return flip_digit(g, 15); }},
     {"flipped digit in a reached rook set",
      [](const std::string& g) {
          // d4 with a blocker on d5: find its index and change that set.
@@ -559,10 +575,14 @@ const FileCase broken_files[] = {
          long idx = (long)(((sq_bit(35) & mask) * magic) >> R_SHIFT);
          return flip_digit(g, rook_value(27, idx) * 16 + 3);
      }},
-    {"flipped digit in a rook mask", [](const std::string& g) { return flip_digit(g, rook_value(40, 4096) * 16 + 13); }},
-    {"flipped digit in a rook magic", [](const std::string& g) { return flip_digit(g, rook_value(9, 4097) * 16 + 6); }},
-    {"flipped digit in a bishop magic", [](const std::string& g) { return flip_digit(g, bishop_value(20, 513) * 16 + 9); }},
-    {"flipped digit in a bishop set", [](const std::string& g) { return flip_digit(g, bishop_value(63, 0) * 16 + 2); }},
+    {"flipped digit in a rook mask",
+     [](const std::string& g) { return flip_digit(g, rook_value(40, 4096) * 16 + 13); }},
+    {"flipped digit in a rook magic",
+     [](const std::string& g) { return flip_digit(g, rook_value(9, 4097) * 16 + 6); }},
+    {"flipped digit in a bishop magic",
+     [](const std::string& g) { return flip_digit(g, bishop_value(20, 513) * 16 + 9); }},
+    {"flipped digit in a bishop set",
+     [](const std::string& g) { return flip_digit(g, bishop_value(63, 0) * 16 + 2); }},
     {"non-hex character in the middle",
      [](const std::string& g) {
          std::string s = g;
@@ -579,9 +599,12 @@ const FileCase broken_files[] = {
     {"seven bytes short", [](const std::string& g) { return g.substr(0, g.size() - 7); }},
     {"eight bytes short", [](const std::string& g) { return g.substr(0, g.size() - 8); }},
     {"one value missing in the middle",
-     [](const std::string& g) { return g.substr(0, 1000 * 16) + g.substr(1001 * 16) + "0000000000000000"; }},
+     [](const std::string& g) {
+         return g.substr(0, 1000 * 16) + g.substr(1001 * 16) + "0000000000000000";
+     }},
     {"empty", [](const std::string&) { return std::string(); }},
-    {"another program's text", [](const std::string&) { return std::string("# settings\nlevel=3\n"); }},
+    {"another program's text",
+     [](const std::string&) { return std::string("# settings\nlevel=3\n"); }},
     {"full length of one repeated value",
      [](const std::string& g) {
          std::string s;
@@ -839,10 +862,10 @@ protected:
     // A small board set up directly in the piece sets.
     static void place_pieces() {
         memset(bitboards, 0, sizeof(U64) * 12);
-        bitboards[11] = sq_bit(4);              // white king e1
-        bitboards[10] = sq_bit(60);             // black king e8
-        bitboards[7] = sq_bit(0) | sq_bit(7);   // white rooks a1, h1
-        bitboards[0] = sq_bit(52) | sq_bit(35); // black pawns e7, d5
+        bitboards[11] = sq_bit(4);               // white king e1
+        bitboards[10] = sq_bit(60);              // black king e8
+        bitboards[7] = sq_bit(0) | sq_bit(7);    // white rooks a1, h1
+        bitboards[0] = sq_bit(52) | sq_bit(35);  // black pawns e7, d5
     }
 };
 HistoryEntry TablesZobrist::saved_history[GAME_HISTORY_SIZE];
@@ -885,8 +908,8 @@ TEST_F(TablesZobrist, ComputeKeySetsBoardKeyAndReturnsFullKey) {
     st.castling_rights = 15;
     st.ep_square = 0;
     st.key = 0xABCDEF;
-    U64 pieces = zobrist_piece[11][4] ^ zobrist_piece[10][60] ^ zobrist_piece[7][0] ^ zobrist_piece[7][7] ^
-                 zobrist_piece[0][52] ^ zobrist_piece[0][35];
+    U64 pieces = zobrist_piece[11][4] ^ zobrist_piece[10][60] ^ zobrist_piece[7][0] ^
+                 zobrist_piece[7][7] ^ zobrist_piece[0][52] ^ zobrist_piece[0][35];
     EXPECT_EQ(compute_key(&st), pieces ^ zobrist_castling[15]);
     EXPECT_EQ(st.board_key, pieces);
     EXPECT_EQ(st.key, 0xABCDEFULL) << "the caller stores the full key";
@@ -900,7 +923,8 @@ TEST_F(TablesZobrist, ComputeKeySetsBoardKeyAndReturnsFullKey) {
     U64 fewer_rights = compute_key(&st);
     EXPECT_EQ(fewer_rights ^ white, zobrist_castling[15] ^ zobrist_castling[3]);
     st.castling_rights = 0;
-    EXPECT_EQ(compute_key(&st), pieces ^ zobrist_side ^ zobrist_castling[0]) << "rights 0 have a key too";
+    EXPECT_EQ(compute_key(&st), pieces ^ zobrist_side ^ zobrist_castling[0])
+        << "rights 0 have a key too";
 
     st.castling_rights = 15;
     st.ep_square = 43;
@@ -929,12 +953,22 @@ TEST_F(TablesZobrist, RepetitionLooksAtSameSideEntriesAfterLastIrreversible) {
         int h, r, at, want;
     } cases[] = {
         {2, 0, 0, 0},  // nothing compared
-        {6, 1, 4, 1},  {6, 1, 2, 1},  {6, 1, 1, 0},  {6, 1, 0, 0},
-        {6, 1, 3, 0},  {6, 1, 5, 0},  // other side to move
-        {7, 1, 5, 1},  {7, 1, 3, 1},  {7, 1, 1, 0},  // the irreversible entry itself is never compared
-        {7, 1, 6, 0},  {7, 1, 4, 0},
-        {9, 3, 5, 1},  {9, 3, 3, 0},  // h - 2 <= r: at once 0 for the older entries
-        {3, 1, 1, 0},  {1, 0, 0, 0},  {0, 0, 0, 0},
+        {6, 1, 4, 1},
+        {6, 1, 2, 1},
+        {6, 1, 1, 0},
+        {6, 1, 0, 0},
+        {6, 1, 3, 0},
+        {6, 1, 5, 0},  // other side to move
+        {7, 1, 5, 1},
+        {7, 1, 3, 1},
+        {7, 1, 1, 0},  // the irreversible entry itself is never compared
+        {7, 1, 6, 0},
+        {7, 1, 4, 0},
+        {9, 3, 5, 1},
+        {9, 3, 3, 0},  // h - 2 <= r: at once 0 for the older entries
+        {3, 1, 1, 0},
+        {1, 0, 0, 0},
+        {0, 0, 0, 0},
         // indices past the history are never read; the walk keeps its parity
         {GAME_HISTORY_SIZE + 10, 0, GAME_HISTORY_SIZE - 2, 1},
         {GAME_HISTORY_SIZE + 10, 0, GAME_HISTORY_SIZE - 1, 0},

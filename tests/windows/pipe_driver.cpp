@@ -63,7 +63,8 @@ DWORD WINAPI reader_thread(LPVOID) {
             char c = buffer[i];
             if (c == '\n') {
                 // Text-mode output ends lines in CR LF; compare without line ends.
-                if (!output.partial.empty() && output.partial.back() == '\r') output.partial.pop_back();
+                if (!output.partial.empty() && output.partial.back() == '\r')
+                    output.partial.pop_back();
                 output.lines.push_back({output.partial, tick});
                 output.partial.clear();
             } else {
@@ -183,7 +184,8 @@ bool step_result(bool ok, const char* name, const std::string& detail) {
         std::printf("FAIL %s: %s\n", name, detail.c_str());
         size_t from = transcript.size() > 40 ? transcript.size() - 40 : 0;
         if (from > 0) std::printf("     ... %u earlier lines\n", (unsigned)from);
-        for (size_t i = from; i < transcript.size(); ++i) std::printf("     %s\n", transcript[i].c_str());
+        for (size_t i = from; i < transcript.size(); ++i)
+            std::printf("     %s\n", transcript[i].c_str());
     }
     std::fflush(stdout);
     return ok;
@@ -193,8 +195,7 @@ std::string why_no_line(LineResult r, const char* waiting_for, unsigned timeout_
     char text[160];
     if (r == LINE_CLOSED)
         std::snprintf(text, sizeof text, "engine output ended while waiting for %s", waiting_for);
-    else
-        std::snprintf(text, sizeof text, "no %s within %u ms", waiting_for, timeout_ms);
+    else std::snprintf(text, sizeof text, "no %s within %u ms", waiting_for, timeout_ms);
     return text;
 }
 
@@ -216,7 +217,8 @@ bool expect_line(const char* name, const char* wanted, unsigned timeout_ms, bool
         if (starts_with(line, "bestmove"))
             return step_result(false, name, "\"" + line + "\" came before \"" + wanted + "\"");
         if (other_lines_fail)
-            return step_result(false, name, "unexpected line \"" + line + "\" before \"" + wanted + "\"");
+            return step_result(false, name,
+                               "unexpected line \"" + line + "\" before \"" + wanted + "\"");
     }
 }
 
@@ -224,9 +226,10 @@ bool expect_line(const char* name, const char* wanted, unsigned timeout_ms, bool
 // arrived at `late_from` or later, waiting up to `deadline` for one. A search
 // whose read waits for input stops at its first poll, a few milliseconds in,
 // and sends nothing more until the next line comes.
-bool expect_search_output(const char* name, ULONGLONG reference, unsigned late_ms, unsigned until_ms,
-                          unsigned timeout_ms) {
-    ULONGLONG late_from = reference + late_ms, until = reference + until_ms, deadline = reference + timeout_ms;
+bool expect_search_output(const char* name, ULONGLONG reference, unsigned late_ms,
+                          unsigned until_ms, unsigned timeout_ms) {
+    ULONGLONG late_from = reference + late_ms, until = reference + until_ms,
+              deadline = reference + timeout_ms;
     unsigned late = 0;
     std::string line;
     ULONGLONG tick = 0;
@@ -235,15 +238,19 @@ bool expect_search_output(const char* name, ULONGLONG reference, unsigned late_m
         LineResult r = next_line(late > 0 ? until : deadline, line, &tick);
         if (r == LINE_TIMEOUT) {
             if (late == 0)
-                return step_result(false, name, with_number("no search output from %u ms on", late_ms) +
-                                                    with_number(" within %u ms", timeout_ms));
+                return step_result(false, name,
+                                   with_number("no search output from %u ms on", late_ms) +
+                                       with_number(" within %u ms", timeout_ms));
             continue;
         }
-        if (r == LINE_CLOSED) return step_result(false, name, "engine output ended during the search");
-        if (starts_with(line, "bestmove")) return step_result(false, name, "the search ended: \"" + line + "\"");
+        if (r == LINE_CLOSED)
+            return step_result(false, name, "engine output ended during the search");
+        if (starts_with(line, "bestmove"))
+            return step_result(false, name, "the search ended: \"" + line + "\"");
         if (starts_with(line, "info") && tick >= late_from) ++late;
     }
-    return step_result(true, name, with_number("info lines from %u ms on: ", late_ms) + with_number("%u", late));
+    return step_result(
+        true, name, with_number("info lines from %u ms on: ", late_ms) + with_number("%u", late));
 }
 
 // Waits for the bestmove line that ends a search; the line before it must be
@@ -253,7 +260,8 @@ bool expect_search_end(const char* name, unsigned timeout_ms, ULONGLONG since) {
     std::string line, previous;
     for (;;) {
         LineResult r = next_line(deadline, line);
-        if (r != LINE_OK) return step_result(false, name, why_no_line(r, "bestmove line", timeout_ms));
+        if (r != LINE_OK)
+            return step_result(false, name, why_no_line(r, "bestmove line", timeout_ms));
         if (starts_with(line, "bestmove")) break;
         previous = line;
     }
@@ -261,11 +269,14 @@ bool expect_search_end(const char* name, unsigned timeout_ms, ULONGLONG since) {
     std::string move, pv;
     if (!parse_bestmove(line, move))
         return step_result(false, name, "malformed bestmove line \"" + line + "\"");
-    if (move == "a1a1") return step_result(false, name, "the empty move was reported after a search");
+    if (move == "a1a1")
+        return step_result(false, name, "the empty move was reported after a search");
     if (!parse_pv_line(previous, pv))
-        return step_result(false, name, "line before bestmove is not a PV line: \"" + previous + "\"");
+        return step_result(false, name,
+                           "line before bestmove is not a PV line: \"" + previous + "\"");
     if (pv != move)
-        return step_result(false, name, "PV line shows \"" + pv + "\" but bestmove is \"" + move + "\"");
+        return step_result(false, name,
+                           "PV line shows \"" + pv + "\" but bestmove is \"" + move + "\"");
     return step_result(true, name, "bestmove " + move + with_number(" after %u ms", took));
 }
 
@@ -279,8 +290,8 @@ bool make_scratch_dir() {
     if (n == 0 || n >= MAX_PATH) return false;
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[MAX_PATH + 64];
-        std::snprintf(name, sizeof name, "%svok-pipe-%lu-%lu-%d", temp, (unsigned long)GetCurrentProcessId(),
-                      (unsigned long)GetTickCount(), attempt);
+        std::snprintf(name, sizeof name, "%svok-pipe-%lu-%lu-%d", temp,
+                      (unsigned long)GetCurrentProcessId(), (unsigned long)GetTickCount(), attempt);
         if (CreateDirectoryA(name, nullptr)) {
             scratch_dir = name;
             return true;
@@ -345,8 +356,9 @@ bool start_engine(const std::string& exe, std::string& why) {
     std::vector<char> command(command_line.begin(), command_line.end());
     command.push_back('\0');
     // No console for the child, as when a GUI starts it.
-    BOOL started = CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                  scratch_dir.c_str(), &startup, &engine);
+    BOOL started =
+        CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                       nullptr, scratch_dir.c_str(), &startup, &engine);
     if (!started) why = last_error_text("CreateProcess");
     CloseHandle(child_input);
     CloseHandle(child_output);
@@ -387,8 +399,9 @@ void run_script() {
                 if (line == "uciok") {
                     unsigned took = (unsigned)(GetTickCount64() - start_tick);
                     step_result(!id_line.empty(), name,
-                                id_line.empty() ? "no \"id name\" line before uciok"
-                                                : id_line + with_number(", %u ms after the start", took));
+                                id_line.empty()
+                                    ? "no \"id name\" line before uciok"
+                                    : id_line + with_number(", %u ms after the start", took));
                     break;
                 }
             }
@@ -471,7 +484,8 @@ void run_script() {
             while (answers < 2) {
                 LineResult r = next_line(deadline, line);
                 if (r != LINE_OK) {
-                    bad = why_no_line(r, answers == 0 ? "\"readyok\"" : "second \"readyok\"", 10000);
+                    bad =
+                        why_no_line(r, answers == 0 ? "\"readyok\"" : "second \"readyok\"", 10000);
                     break;
                 }
                 if (line != "readyok") {
@@ -503,7 +517,8 @@ void run_script() {
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s ENGINE.exe [magics.txt]\n", argc > 0 ? argv[0] : "vok-pipe-driver");
+        std::fprintf(stderr, "usage: %s ENGINE.exe [magics.txt]\n",
+                     argc > 0 ? argv[0] : "vok-pipe-driver");
         return 2;
     }
     start_tick = GetTickCount64();
@@ -517,7 +532,8 @@ int main(int argc, char** argv) {
         std::printf("%d passed, %d failed\n", passed, failed);
         return 1;
     }
-    if (argc == 3 && !CopyFileA(full_path(argv[2]).c_str(), (scratch_dir + "\\magics.txt").c_str(), FALSE)) {
+    if (argc == 3 &&
+        !CopyFileA(full_path(argv[2]).c_str(), (scratch_dir + "\\magics.txt").c_str(), FALSE)) {
         step_result(false, "copy magics.txt", last_error_text("CopyFile"));
         remove_scratch_dir();
         std::printf("%d passed, %d failed\n", passed, failed);
