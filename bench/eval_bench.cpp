@@ -1,5 +1,5 @@
 // Calls of `evaluate` per second over a fixed set of middlegame positions.
-// Built and run by scripts/bench-eval; not part of the normal build.
+// The target vok-eval-bench, built and run by scripts/bench-eval; not in the default build.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -99,13 +99,21 @@ namespace portable {
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define VOK_POPCNT_VARIANT 1
+#if defined(__clang__)  // clang ignores the GCC target pragmas
+#pragma clang attribute push(__attribute__((target("popcnt"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("popcnt")
+#endif
 namespace with_popcnt {
 inline int popcount(U64 b) { return __builtin_popcountll(b); }
 #include "eval/evaluate_terms.h"
 }  // namespace with_popcnt
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif
 
 }  // namespace

@@ -13,14 +13,9 @@ class StartupError(Exception):
 
 def start_to_uciok(program, folder):
     """Milliseconds from starting PROGRAM in FOLDER to its "uciok" line."""
-    cmd = ["wine", program] if program.endswith(".exe") else [program]
-    env = dict(os.environ)
-    if program.endswith(".exe"):
-        env.setdefault("WINEPREFIX", os.path.join(ROOT, "build", "wineprefix"))
-        env.update(WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
-        env.pop("DISPLAY", None)
+    cmd = [os.path.join(ROOT, "scripts", "wine"), program] if program.endswith(".exe") else [program]
     t0 = time.monotonic()
-    p = subprocess.Popen(cmd, cwd=folder, env=env, stdin=subprocess.PIPE,
+    p = subprocess.Popen(cmd, cwd=folder, stdin=subprocess.PIPE,
                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     watchdog = threading.Timer(UCIOK_TIMEOUT, p.kill)
     watchdog.start()

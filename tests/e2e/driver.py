@@ -5,11 +5,10 @@ usage: driver.py --target NAME --program NAME=PATH [--program NAME=PATH ...]
                  [--cases DIR] [--only REGEX] [--jobs N] [--keep]
 
 Every case runs in a fresh scratch working directory, talking to the program
-over pipes. Programs whose path ends in ".exe" run under wine. The format of
-the case files is described in tests/e2e/README.md.
+over pipes. Programs whose path ends in ".exe" run under wine, through
+scripts/wine. The format of the case files is described in tests/e2e/README.md.
 """
 import argparse
-import fcntl
 import os
 import queue
 import re
@@ -24,6 +23,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
+WINE = os.path.join(REPO, "scripts", "wine")  # sets wine up and runs a program under it
 
 TAGS = {"lin64": "0.1 lin64 QZ", "w64": "0.1 w64 QZ", "w32": "0.1 w32 QZ"}
 MAGICS = "magics.txt"
@@ -38,37 +38,6 @@ class CaseFailure(Exception):
 
 # ---------------------------------------------------------------- programs
 
-def wine_env():
-    env = dict(os.environ)
-    env.setdefault("WINEPREFIX", os.path.join(REPO, "build", "wineprefix"))
-    env["WINEDEBUG"] = "-all"
-    # No gecko or mono installers, no window: the programs are console programs.
-    env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
-    env.pop("DISPLAY", None)
-    env.pop("WAYLAND_DISPLAY", None)
-    return env
-
-
-PRIMED = set()
-PRIME_LOCK = threading.Lock()
-
-
-def prime_wine_prefix(env):
-    """The first wine start builds the prefix; do it once, under a lock."""
-    prefix = env["WINEPREFIX"]
-    with PRIME_LOCK:
-        if prefix in PRIMED:
-            return
-        PRIMED.add(prefix)
-        os.makedirs(os.path.dirname(prefix), exist_ok=True)
-        with open(prefix + ".lock", "w") as lock:
-            fcntl.flock(lock, fcntl.LOCK_EX)
-            if not os.path.exists(os.path.join(prefix, "system.reg")):
-                subprocess.run(["wine", "wineboot", "--init"], env=env, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
-                subprocess.run(["wineserver", "-w"], env=env, timeout=600)
-
-
 class Program:
     def __init__(self, name, path):
         self.name = name
@@ -81,14 +50,7 @@ class Program:
         self.lock = threading.Lock()
 
     def command(self):
-        return ["wine", self.path] if self.wine else [self.path]
-
-    def env(self):
-        if not self.wine:
-            return dict(os.environ)
-        env = wine_env()
-        prime_wine_prefix(env)
-        return env
+        return [WINE, self.path] if self.wine else [self.path]
 
     def cached_magics(self, workdir):
         """Builds, once per run, the "magics.txt" that a start without one writes."""
@@ -99,7 +61,7 @@ class Program:
                 try:
                     if not os.path.exists(self.path):
                         raise CaseFailure("program %s is missing (scripts/build builds it)" % self.path)
-                    subprocess.run(self.command(), cwd=folder, env=self.env(), input=b"quit\n",
+                    subprocess.run(self.command(), cwd=folder, input=b"quit\n",
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                    timeout=self.timeout * 3)
                     path = os.path.join(folder, MAGICS)
@@ -193,7 +155,7 @@ class Session:
         self.log = log
         self.cwd = cwd
         self.stderr = open(os.path.join(cwd, ".stderr"), "wb")
-        self.proc = subprocess.Popen(program.command(), cwd=cwd, env=program.env(),
+        self.proc = subprocess.Popen(program.command(), cwd=cwd,
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=self.stderr)
         self.lines = queue.Queue()

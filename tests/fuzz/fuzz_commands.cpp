@@ -159,7 +159,7 @@ static void remove_work_dir() {
     rmdir(work_dir);
 }
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Start-up makes "report.txt" and "magics.txt" in a folder of this
     // process's own; the fuzzer's own paths stay relative to where it started.
     strcpy(work_dir, "/tmp/vok-fuzz-commands-XXXXXX");

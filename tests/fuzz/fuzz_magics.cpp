@@ -130,7 +130,7 @@ static void remove_work_dir() {
     rmdir(work_dir);
 }
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The engine writes "magics.txt" where it runs: in a folder of this
     // process's own, entered only around init_magics, so that the fuzzer's
     // own paths stay relative to where it started.

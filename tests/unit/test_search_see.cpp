@@ -50,8 +50,8 @@ TEST_P(SearchSee, ColourMirrorGivesTheSameValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SearchSeeCases, SearchSee, ::testing::ValuesIn(see_cases),
-                         [](const ::testing::TestParamInfo<SeeCase>& info) {
-                             std::string n = info.param.name;
+                         [](const ::testing::TestParamInfo<SeeCase>& param_info) {
+                             std::string n = param_info.param.name;
                              for (char& ch : n)
                                  if (!isalnum((unsigned char)ch)) ch = '_';
                              return n;
