@@ -1,3 +1,4 @@
+// FEN: reading a position into the board globals, checking a text first, and writing one.
 #include <cstdlib>
 #include <cstring>
 #include "board/board.h"

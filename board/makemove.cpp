@@ -1,3 +1,4 @@
+// Making and taking back moves and null moves, and playing a move of the game.
 #include "board/board.h"
 
 // Rights a move keeps when it leaves or lands on a square; built at start-up

@@ -1,3 +1,4 @@
+// Move generation: all pseudo-legal moves, the captures for the quiescence search, the legal list.
 #include "board/board.h"
 #include "search/search.h"
 

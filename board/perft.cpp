@@ -1,3 +1,4 @@
+// Perft: counting the leaves of the move tree, per root move with timing.
 #include "board/board.h"
 #include "platform/platform.h"
 #include "uci/uci.h"

@@ -1,3 +1,4 @@
+// The board diagram and the moves of the perft listing, as text for the developer.
 #include "board/board.h"
 #include "uci/uci.h"
 

@@ -1,3 +1,4 @@
+// The wall clock in milliseconds, and the tests' way to replace it.
 #include "platform/platform.h"
 
 #ifdef _WIN32

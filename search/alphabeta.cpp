@@ -1,3 +1,4 @@
+// The alpha-beta search below the root and the quiescence search.
 #include <cstring>
 #include "eval/eval.h"
 #include "search/search.h"

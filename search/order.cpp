@@ -1,3 +1,4 @@
+// Move ordering: a key for every move of a list, then the list sorted by it.
 #include "search/search.h"
 
 int history_scores[64][64];

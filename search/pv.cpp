@@ -1,3 +1,4 @@
+// The principal-variation table and the "pv" text read from it.
 #include <cstring>
 #include "search/search.h"
 #include "uci/uci.h"

@@ -1,3 +1,4 @@
+// The root search: iterative deepening over the legal moves, with the easy-move stop.
 #include <cstring>
 #include "platform/platform.h"
 #include "search/search.h"

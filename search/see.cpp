@@ -1,3 +1,4 @@
+// Static exchange evaluation of a capture, and the attackers of a square.
 #include "search/search.h"
 
 U64 attackers_to(U64 occ, int square) {

@@ -1,3 +1,4 @@
+// The Shell sort of moves by their keys.
 #include "search/search.h"
 
 // Descending Shell sort over the gaps 9, 5, 3, 2, 1; keys and moves move together.

@@ -1,3 +1,4 @@
+// The time check during a search, and the search's "info", "pv" and "bestmove" lines.
 #include "platform/platform.h"
 #include "search/search.h"
 #include "uci/uci.h"

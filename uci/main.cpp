@@ -1,3 +1,4 @@
+// main: start-up, the handshake, then the command loop until "quit".
 #include "uci/uci.h"
 int main() {
     start_engine();

@@ -1,3 +1,4 @@
+// Move text of the protocol: a move as "e2e4", and the "moves" list of a "position" line.
 #include "board/board.h"
 #include "uci/uci.h"
 
