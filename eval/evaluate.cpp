@@ -94,7 +94,7 @@ inline U64 ranks_below(int s) { return 0x00FFFFFFFFFFFFFFULL >> (8 * (7 - (s >> 
 // them in one instruction, so the terms are built twice, once for such
 // processors; both count alike and give the same scores.
 namespace portable {
-#include "eval/evaluate_terms.h"
+#include "eval/evaluate_terms.inc"
 }  // namespace portable
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -107,7 +107,7 @@ namespace portable {
 #endif
 namespace with_popcnt {
 inline int popcount(U64 b) { return __builtin_popcountll(b); }
-#include "eval/evaluate_terms.h"
+#include "eval/evaluate_terms.inc"
 }  // namespace with_popcnt
 #if defined(__clang__)
 #pragma clang attribute pop
