@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     long long calls_per_position = argc > 1 ? atoll(argv[1]) : 2000000;
     srand(1502314);
     magics_file = fopen("magics.txt", "rb");
-    build_tables();
+    init_engine();
 
     long long checksum = 0, calls = 0;
     double seconds = 0;

@@ -3,7 +3,10 @@
 #include <cstdio>
 
 typedef unsigned long long U64;
-typedef unsigned int Move;  // see the layout in MOVE_* below
+// A move word: bits 0-1 the promotion piece (0 knight .. 3 queen), bits 2-7 the
+// MOVE_* flags, bits 8-15 the to square, bits 16-23 the from square, bits 24-31
+// the moving piece's code; 0 is no move.
+typedef unsigned int Move;
 
 enum { BLACK = 0, WHITE = 1 };
 enum { PAWN = 0, KNIGHT = 1, BISHOP = 2, ROOK = 3, QUEEN = 4, KING = 5 };

@@ -165,8 +165,10 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
     U64 key = parent->board_key ^ zobrist_side;
     U64 from_bit = 1ULL << from, to_bit = 1ULL << to, both = from_bit | to_bit;
     int ep = NO_SQUARE;
-    // The generator counted the checkers of this very position.
-    const int quiet_king_test =
+    // Out of check (the generator counted the checkers of this very position),
+    // a move of a piece other than the king that takes no pawn beside it can
+    // only uncover a slider on the king: captures and promotions included.
+    const int discovery_only =
         parent->checkers == 0 && (piece >> 1) != KING && (m & MOVE_FLAGS) != MOVE_EN_PASSANT;
 
     switch (m & MOVE_FLAGS) {
@@ -231,9 +233,9 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
     child->key = zobrist_ep[ep] ^ zobrist_castling[rights] ^ key;
 
     int in_check;
-    if (quiet_king_test && !(parent->pinned & from_bit)) {
+    if (discovery_only && !(parent->pinned & from_bit)) {
         in_check = 0;
-    } else if (quiet_king_test) {
+    } else if (discovery_only) {
         // The king was not in check and stays put: only a slider on the line
         // through the vacated square can reach it now.
         int k = lowest_bit_index(bitboards[KING * 2 + own]);

@@ -13,7 +13,7 @@ void init_square_tables();
 void build_tropism(int origin, int piece_type);
 int evaluate(PlyState* state);
 // Nonzero when the processor has POPCNT and `evaluate` counts bits with it;
-// set by `choose_evaluation`, which `init_piece_square_tables` calls.
+// set at start-up by `choose_evaluation`.
 extern int use_popcnt;
 void choose_evaluation();
 

@@ -78,7 +78,6 @@ int abs_diff(int a, int b) { return a > b ? a - b : b - a; }
 }  // namespace
 
 void init_piece_square_tables() {
-    choose_evaluation();
     const int* tables[4] = {knight_table, bishop_table, rook_table, queen_table};
     for (int type = KNIGHT; type <= QUEEN; type++) {
         const int* t = tables[type - KNIGHT];

@@ -65,7 +65,9 @@ int search(int alpha, int beta, int depth, PlyState* state) {
     int best = -MATE;
     Move best_move = 0;
     int legal = 0;
-    int top = beta;
+    // The first move gets the whole window; each later one first a null window
+    // (alpha, alpha + 1), searched again in full only when it lands inside.
+    int scout_beta = beta;
     for (int i = 0; i < n; i++) {
         const Move m = make_move(i, state, child);
         if (!m) continue;
@@ -73,7 +75,7 @@ int search(int alpha, int beta, int depth, PlyState* state) {
         const U64 child_key = child->key;
         int s = 0;
         if (!is_repetition(child)) {
-            s = -search(-top, -alpha, depth - 1, child);
+            s = -search(-scout_beta, -alpha, depth - 1, child);
             if (legal > 1 && s > alpha && s < beta && si->state == SEARCH_RUNNING)
                 s = -search(-beta, -alpha, depth - 1, child);
         }
@@ -92,7 +94,7 @@ int search(int alpha, int beta, int depth, PlyState* state) {
             best = s;
             best_move = m;
         }
-        top = alpha + 1;
+        scout_beta = alpha + 1;
     }
 
     if (legal == 0) return in_check ? si->ply - MATE : 0;

@@ -57,8 +57,9 @@ void order_moves(PlyState* state);
 void sort_moves(int* keys, Move* moves, int count);
 
 void check_time();
-// The clock as the latest time check read it.
-extern int time_check_clock;
+// The clock as the search's latest time check read it; the command loop's
+// input throttle also reads it, to ask the system at most once per millisecond.
+extern int latest_clock;
 void print_info_score(int score);
 // The best-move PV line and the bestmove line, as a search ends with them.
 void print_best_move_lines();

@@ -25,13 +25,13 @@ static inline int elapsed(int now, int since) {
     return (int)((unsigned int)now - (unsigned int)since);
 }
 
-int time_check_clock;
+int latest_clock;
 
 void check_time() {
     SearchInfo* si = search_info;
     if (si->state != SEARCH_RUNNING) return;
     const int now = clock_ms();
-    time_check_clock = now;
+    latest_clock = now;
 
     if (!si->infinite && si->best_move != 0 && si->depth > 2 &&
         elapsed(now, si->start_clock) > si->soft_limit) {

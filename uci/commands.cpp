@@ -212,10 +212,10 @@ static void serve_fen(PlyState* state) {
 static int input_waiting() {
     if (go_enabled) return input_available();
     if (stdin_buffered_bytes() > 0) return 1;
-    if (search_asked && time_check_clock == search_ask_clock && ++search_polls < SEARCH_ASK_POLLS)
+    if (search_asked && latest_clock == search_ask_clock && ++search_polls < SEARCH_ASK_POLLS)
         return 0;
     search_asked = 1;
-    search_ask_clock = time_check_clock;
+    search_ask_clock = latest_clock;
     search_polls = 0;
     return input_available();
 }
@@ -291,9 +291,10 @@ int poll_commands(PlyState* state) {
     }
 }
 
-void build_tables() {
+void init_engine() {
     init_attack_tables();
     init_magics();
+    choose_evaluation();
     init_piece_square_tables();
     init_square_tables();
     init_zobrist();
@@ -310,6 +311,6 @@ void start_engine() {
     hash_generation = 0;
     report_file = fopen("report.txt", "wb");
     magics_file = fopen("magics.txt", "rb");
-    build_tables();
+    init_engine();
     send_text("%s v%s by %s\n", ENGINE_NAME, VERSION_TAG, AUTHOR);
 }

@@ -25,6 +25,8 @@ void parse_moves(const char* text, PlyState* game);
 
 // Start-up in main's order, up to the banner.
 void start_engine();
-// The start-up steps that build the tables, keys and records; the random
-// generator must be seeded and `magics_file` opened (or null) first.
-void build_tables();
+// The start-up steps after the seed and the files: the tables, the choice of
+// evaluation, the keys, the linked ply ring and an empty board, the game
+// counters and the search record. The random generator must be seeded and
+// `magics_file` opened (or null) first.
+void init_engine();

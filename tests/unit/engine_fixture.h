@@ -10,7 +10,7 @@ inline void init_engine_for_tests() {
     srand(1502314);
     hash_generation = 0;
     magics_file = fopen("magics.txt", "rb");
-    build_tables();
+    init_engine();
     read_fen(START_FEN, ply_ring);
 }
 
