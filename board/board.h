@@ -104,7 +104,6 @@ inline int piece_at(int square) {
 }
 
 void init_ply_ring();
-void reset_search();
 
 // Attack tables and bit operations.
 extern U64 knight_attacks[64];
@@ -178,6 +177,8 @@ extern U64 zobrist_ep[64];
 extern U64 zobrist_castling[16];
 extern U64 zobrist_side;
 
+// Draws the keys and empties the game history. The caller empties the
+// transposition table, whose entries hold keys of the old draw.
 void init_zobrist();
 U64 compute_key(PlyState* state);
 void clear_game_history();
@@ -199,6 +200,8 @@ void find_checkers(PlyState* state);
 int generate_moves(PlyState* state);
 int generate_captures(PlyState* state);
 int generate_legal_moves(PlyState* state);
+// Sorts moves by their keys, highest first, with keys and moves moving together.
+void sort_moves(int* keys, Move* moves, int count);
 
 // Making and unmaking moves.
 extern int castling_masks[64];

@@ -2,7 +2,6 @@
 #include <cstdlib>
 #include <cstring>
 #include "board/board.h"
-#include "search/search.h"
 
 extern const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 

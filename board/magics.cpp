@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "board/board.h"
-#include "uci/uci.h"
+#include "platform/output.h"
 
 MagicEntry r_magic_entries[64];
 MagicEntry b_magic_entries[64];

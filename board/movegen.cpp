@@ -1,6 +1,5 @@
 // Move generation: all pseudo-legal moves, the captures for the quiescence search, the legal list.
 #include "board/board.h"
-#include "search/search.h"
 
 static const int kingside_rights[2] = {CASTLE_BK, CASTLE_WK};
 static const int queenside_rights[2] = {CASTLE_BQ, CASTLE_WQ};

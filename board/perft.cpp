@@ -1,7 +1,7 @@
 // Perft: counting the leaves of the move tree, per root move with timing.
 #include "board/board.h"
+#include "platform/output.h"
 #include "platform/platform.h"
-#include "uci/uci.h"
 
 long long perft(int depth, PlyState* state) {
     PlyState* child = state->next;

@@ -1,6 +1,6 @@
 // The board diagram and the moves of the perft listing, as text for the developer.
 #include "board/board.h"
-#include "uci/uci.h"
+#include "platform/output.h"
 
 // Rights of each 4-bit value, highest bit first.
 static const char castling_text[16][5] = {

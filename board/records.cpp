@@ -1,7 +1,5 @@
-// The board globals and the two resets of the per-ply and search records.
-#include <cstring>
+// The board globals, and the reset of the per-ply records and the board.
 #include "board/board.h"
-#include "search/search.h"
 
 U64 bitboards[12];
 U64 occupancy[2];
@@ -26,25 +24,4 @@ void init_ply_ring() {
     for (int i = 0; i < 12; i++) bitboards[i] = 0;
     occupancy[BLACK] = occupancy[WHITE] = 0;
     for (int sq = 0; sq < 64; sq++) mailbox[sq] = NO_PIECE;
-}
-
-// The game counters and the hard limit survive: they belong to the game and to "go".
-void reset_search() {
-    SearchInfo* si = search_info;
-    si->state = SEARCH_RUNNING;
-    si->infinite = 0;
-    si->iteration_move = 0;
-    si->divide_move = 0;
-    si->iteration_score = 0;
-    si->printed_score = 0;
-    si->best_move = 0;
-    si->report_clock = 0;
-    si->start_clock = 0;
-    si->soft_limit = 0;
-    si->best_pending = 0;
-    si->root_key = 0;
-    si->nodes = 0;
-    si->ply = 0;
-    si->depth = 0;
-    memset(pv_table, 0, sizeof(pv_table));
 }

@@ -1,6 +1,5 @@
 // Zobrist keys of positions, and the game history that the repetition test reads.
 #include "board/board.h"
-#include "search/search.h"
 
 U64 zobrist_piece[12][64];
 U64 zobrist_ep[64];
@@ -15,7 +14,6 @@ void init_zobrist() {
     for (int sq = 40; sq <= 47; sq++) zobrist_ep[sq] = random_u64();
     for (int rights = 0; rights < 16; rights++) zobrist_castling[rights] = random_u64();
     zobrist_side = random_u64();
-    hash_clear();
     clear_game_history();
 }
 

@@ -1,5 +1,6 @@
 // The root search: iterative deepening over the legal moves, with the easy-move stop.
 #include <cstring>
+#include "platform/output.h"
 #include "platform/platform.h"
 #include "search/search.h"
 #include "uci/uci.h"

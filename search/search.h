@@ -54,7 +54,9 @@ int see(Move move);
 
 extern int history_scores[64][64];
 void order_moves(PlyState* state);
-void sort_moves(int* keys, Move* moves, int count);
+
+// Readies the search record for a search and empties the principal-variation table.
+void reset_search();
 
 void check_time();
 // The clock as the search's latest time check read it; the command loop's

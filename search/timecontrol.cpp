@@ -1,4 +1,5 @@
 // The time check during a search, and the search's "info", "pv" and "bestmove" lines.
+#include "platform/output.h"
 #include "platform/platform.h"
 #include "search/search.h"
 #include "uci/uci.h"

@@ -1,5 +1,4 @@
-// Start-up, the UCI handshake, the command loop and the output helper.
-#include <cstdarg>
+// Start-up, the UCI handshake and the command loop.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,16 +26,6 @@ static const int LINE_LIMIT = 2040;
 // SEARCH_ASK_POLLS polls; a line already in the runtime's buffer is seen at once.
 static const int SEARCH_ASK_POLLS = 1024;
 static int search_asked, search_ask_clock, search_polls;
-
-void send_text(const char* format, ...) {
-    char buffer[4096];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    fputs(buffer, stdout);
-    fflush(stdout);
-}
 
 // The log is optional: when "report.txt" could not be created the engine
 // runs without one.
@@ -298,6 +287,7 @@ void init_engine() {
     init_piece_square_tables();
     init_square_tables();
     init_zobrist();
+    hash_clear();  // keys of the old draw would no longer match
     init_ply_ring();
     search_info->irreversible = 0;
     search_info->halfmove_clock = 0;

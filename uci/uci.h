@@ -1,7 +1,8 @@
-// Start-up, the command loop, the protocol's move text and the output helper.
+// Start-up, the command loop and the protocol's move text.
 #pragma once
 #include <cstdio>
 #include "board/board.h"
+#include "platform/output.h"
 
 extern const char ENGINE_NAME[];
 extern const char VERSION_TAG[];
@@ -10,11 +11,6 @@ extern const char AUTHOR[];
 extern FILE* report_file;
 extern int go_enabled;
 
-void send_text(const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
 void uci_handshake();
 int poll_commands(PlyState* state);
 const char* find_after(const char* text, const char* key);

@@ -877,14 +877,12 @@ TEST_F(TablesZobrist, EnPassantKeysOnlyOnRanksThreeAndSix) {
     EXPECT_NE(zobrist_side, 0ULL);
 }
 
-TEST_F(TablesZobrist, KeysAreDrawnInTheirFixedOrderThenTablesCleared) {
+TEST_F(TablesZobrist, KeysAreDrawnInTheirFixedOrderThenHistoryCleared) {
     srand(777);
     U64 want[801];
     for (int i = 0; i < 801; i++) want[i] = random_u64();
     game_history[17].key = 5;
     search_info->history_index = 17;
-    ASSERT_GT(hash_table->count, 3);
-    hash_table->entries[3].key = 9;
     srand(777);
     init_zobrist();
     int k = 0;
@@ -897,7 +895,6 @@ TEST_F(TablesZobrist, KeysAreDrawnInTheirFixedOrderThenTablesCleared) {
     EXPECT_EQ(zobrist_ep[24], 0ULL);
     EXPECT_EQ(game_history[17].key, 0ULL);
     EXPECT_EQ(search_info->history_index, 17) << "the counters are not the history's to clear";
-    EXPECT_EQ((U64)hash_table->entries[3].key, 0ULL);
 }
 
 TEST_F(TablesZobrist, ComputeKeySetsBoardKeyAndReturnsFullKey) {

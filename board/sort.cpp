@@ -1,5 +1,5 @@
 // The Shell sort of moves by their keys.
-#include "search/search.h"
+#include "board/board.h"
 
 // Descending Shell sort over the gaps 9, 5, 3, 2, 1; keys and moves move together.
 // Not stable: the order of equal keys is what the passes leave.
