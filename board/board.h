@@ -11,7 +11,18 @@ typedef unsigned int Move;
 enum { BLACK = 0, WHITE = 1 };
 enum { PAWN = 0, KNIGHT = 1, BISHOP = 2, ROOK = 3, QUEEN = 4, KING = 5 };
 
-const int NO_PIECE = 255;
+// Piece codes, in the order of piece_letters: twice the type plus the colour.
+constexpr int piece_code(int type, int colour) { return 2 * type + colour; }
+constexpr int piece_type(int code) { return code >> 1; }
+constexpr int piece_colour(int code) { return code & 1; }
+// clang-format off
+enum {
+    BLACK_PAWN = 0, WHITE_PAWN, BLACK_KNIGHT, WHITE_KNIGHT, BLACK_BISHOP, WHITE_BISHOP,
+    BLACK_ROOK, WHITE_ROOK, BLACK_QUEEN, WHITE_QUEEN, BLACK_KING, WHITE_KING,
+    PIECE_CODES  // the number of codes; piece_at answers it for an empty square
+};
+// clang-format on
+const int NO_PIECE = 255;  // an empty square of the mailbox, or nothing captured
 const int NO_SQUARE = 0;
 const int CASTLE_WK = 1, CASTLE_WQ = 2, CASTLE_BK = 4, CASTLE_BQ = 8;
 
@@ -35,6 +46,8 @@ const Move MOVE_CAPTURE = 4, MOVE_CASTLING = 8, MOVE_PROMOTION = 16, MOVE_EN_PAS
 inline int move_to(Move m) { return (m >> 8) & 0xFF; }
 inline int move_from(Move m) { return (m >> 16) & 0xFF; }
 inline int move_piece(Move m) { return (m >> 24) & 0xFF; }
+// The piece of colour `colour` that a promotion word puts on its target.
+inline int promotion_piece(Move m, int colour) { return piece_code(KNIGHT + (int)(m & 3), colour); }
 
 struct PlyState {
     PlyState* next;
@@ -81,13 +94,13 @@ struct HistoryEntry {
 };
 
 // Board globals.
-extern U64 bitboards[12];
+extern U64 bitboards[PIECE_CODES];
 extern U64 occupancy[2];
 extern int mailbox[64];
 extern int side_to_move;
 extern int material[2];
-extern const char piece_letters[13];
-extern const int piece_values[12];
+extern const char piece_letters[PIECE_CODES + 1];
+extern const int piece_values[PIECE_CODES];
 
 // Heap records, made before main (uci/globals.cpp).
 extern PlyState* ply_ring;
@@ -95,11 +108,11 @@ extern SearchInfo* search_info;
 extern HistoryEntry* game_history;
 
 // The piece on a square as the bitboards tell it (the mailbox may be stale):
-// the first code in piece-code order that holds it, 12 for an empty square.
+// the first code in piece-code order that holds it, PIECE_CODES for an empty square.
 inline int piece_at(int square) {
     const U64 bit = 1ULL << square;
     int code = 0;
-    while (code < 12 && !(bitboards[code] & bit)) code++;
+    while (code < PIECE_CODES && !(bitboards[code] & bit)) code++;
     return code;
 }
 
@@ -172,7 +185,7 @@ inline U64 bishop_attacks(int s, U64 occ) {
 inline U64 queen_attacks(int s, U64 occ) { return rook_attacks(s, occ) | bishop_attacks(s, occ); }
 
 // Zobrist keys and game history.
-extern U64 zobrist_piece[12][64];
+extern U64 zobrist_piece[PIECE_CODES][64];
 extern U64 zobrist_ep[64];
 extern U64 zobrist_castling[16];
 extern U64 zobrist_side;

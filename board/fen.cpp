@@ -13,7 +13,7 @@ static const int MAX_COUNTER = 1000000000;
 
 // The fields of a FEN text, read without touching the engine's state.
 struct FenFields {
-    U64 pieces[12];
+    U64 pieces[PIECE_CODES];
     int side;
     int castling;
     int ep;
@@ -53,13 +53,13 @@ static void parse_fen(const char* fen, FenFields* f) {
             if (rank >= 0 && file < 8) {
                 // Past 15 other pieces a side, more are counted, not placed: the
                 // move lists are sized for that many.
-                if (code >= 10) {
+                if (piece_type(code) == KING) {
                     f->pieces[code] |= 1ULL << (rank * 8 + file);
-                } else if (f->others[code & 1] < 15) {
-                    f->others[code & 1]++;
+                } else if (f->others[piece_colour(code)] < 15) {
+                    f->others[piece_colour(code)]++;
                     f->pieces[code] |= 1ULL << (rank * 8 + file);
                 } else {
-                    f->dropped[code & 1]++;
+                    f->dropped[piece_colour(code)]++;
                 }
             }
             file++;
@@ -111,7 +111,7 @@ static void parse_fen(const char* fen, FenFields* f) {
 
 static U64 colour_pieces(const FenFields* f, int colour) {
     U64 b = 0;
-    for (int code = colour; code < 12; code += 2) b |= f->pieces[code];
+    for (int type = PAWN; type <= KING; type++) b |= f->pieces[piece_code(type, colour)];
     return b;
 }
 
@@ -119,12 +119,15 @@ static U64 colour_pieces(const FenFields* f, int colour) {
 static int fen_attacks(const FenFields* f, int attacker, int square) {
     U64 occ = colour_pieces(f, WHITE) | colour_pieces(f, BLACK);
     const U64* pc = f->pieces;
-    if (pawn_attacks[attacker ^ 1][square] & pc[PAWN * 2 + attacker]) return 1;
-    if (knight_attacks[square] & pc[KNIGHT * 2 + attacker]) return 1;
-    if (king_attacks[square] & pc[KING * 2 + attacker]) return 1;
-    if (bishop_attacks(square, occ) & (pc[BISHOP * 2 + attacker] | pc[QUEEN * 2 + attacker]))
+    if (pawn_attacks[attacker ^ 1][square] & pc[piece_code(PAWN, attacker)]) return 1;
+    if (knight_attacks[square] & pc[piece_code(KNIGHT, attacker)]) return 1;
+    if (king_attacks[square] & pc[piece_code(KING, attacker)]) return 1;
+    if (bishop_attacks(square, occ) &
+        (pc[piece_code(BISHOP, attacker)] | pc[piece_code(QUEEN, attacker)]))
         return 1;
-    if (rook_attacks(square, occ) & (pc[ROOK * 2 + attacker] | pc[QUEEN * 2 + attacker])) return 1;
+    if (rook_attacks(square, occ) &
+        (pc[piece_code(ROOK, attacker)] | pc[piece_code(QUEEN, attacker)]))
+        return 1;
     return 0;
 }
 
@@ -134,18 +137,18 @@ const char* fen_error(const char* fen) {
     if (f.extra_ranks) return "FEN refused: the placement describes more than 64 squares";
     if (f.long_rank) return "FEN refused: a rank describes more than 8 squares";
     for (int colour = BLACK; colour <= WHITE; colour++) {
-        if (popcount(f.pieces[KING * 2 + colour]) != 1)
+        if (popcount(f.pieces[piece_code(KING, colour)]) != 1)
             return "FEN refused: each side needs exactly one king";
         if (popcount(colour_pieces(&f, colour)) + f.dropped[colour] > 16)
             return "FEN refused: a side has more than 16 pieces";
-        if (popcount(f.pieces[PAWN * 2 + colour]) > 8)
+        if (popcount(f.pieces[piece_code(PAWN, colour)]) > 8)
             return "FEN refused: a side has more than 8 pawns";
     }
     const U64 back_ranks = 0xFF000000000000FFULL;
-    if ((f.pieces[0] | f.pieces[1]) & back_ranks)
+    if ((f.pieces[BLACK_PAWN] | f.pieces[WHITE_PAWN]) & back_ranks)
         return "FEN refused: a pawn stands on the first or last rank";
     int waiting = f.side ^ 1;
-    if (fen_attacks(&f, f.side, lowest_bit_index(f.pieces[KING * 2 + waiting]))) {
+    if (fen_attacks(&f, f.side, lowest_bit_index(f.pieces[piece_code(KING, waiting)]))) {
         return "FEN refused: the side not to move is in check";
     }
     return nullptr;
@@ -155,10 +158,10 @@ const char* fen_error(const char* fen) {
 static int usable_castling(const FenFields* f) {
     int rights = f->castling;
     const U64* pc = f->pieces;
-    if (!(pc[11] & (1ULL << 4)) || !(pc[7] & (1ULL << 7))) rights &= ~CASTLE_WK;
-    if (!(pc[11] & (1ULL << 4)) || !(pc[7] & (1ULL << 0))) rights &= ~CASTLE_WQ;
-    if (!(pc[10] & (1ULL << 60)) || !(pc[6] & (1ULL << 63))) rights &= ~CASTLE_BK;
-    if (!(pc[10] & (1ULL << 60)) || !(pc[6] & (1ULL << 56))) rights &= ~CASTLE_BQ;
+    if (!(pc[WHITE_KING] & (1ULL << 4)) || !(pc[WHITE_ROOK] & (1ULL << 7))) rights &= ~CASTLE_WK;
+    if (!(pc[WHITE_KING] & (1ULL << 4)) || !(pc[WHITE_ROOK] & (1ULL << 0))) rights &= ~CASTLE_WQ;
+    if (!(pc[BLACK_KING] & (1ULL << 60)) || !(pc[BLACK_ROOK] & (1ULL << 63))) rights &= ~CASTLE_BK;
+    if (!(pc[BLACK_KING] & (1ULL << 60)) || !(pc[BLACK_ROOK] & (1ULL << 56))) rights &= ~CASTLE_BQ;
     return rights;
 }
 
@@ -173,12 +176,12 @@ static int usable_ep(const FenFields* f) {
         if ((ep >> 3) != 5) return NO_SQUARE;
         pawn_square = ep - 8;
         behind = ep + 8;
-        enemy_pawn = 0;
+        enemy_pawn = BLACK_PAWN;
     } else {
         if ((ep >> 3) != 2) return NO_SQUARE;
         pawn_square = ep + 8;
         behind = ep - 8;
-        enemy_pawn = 1;
+        enemy_pawn = WHITE_PAWN;
     }
     if (!(f->pieces[enemy_pawn] & (1ULL << pawn_square))) return NO_SQUARE;
     if (occ & ((1ULL << ep) | (1ULL << behind))) return NO_SQUARE;
@@ -191,17 +194,15 @@ void read_fen(const char* fen, PlyState* state) {
 
     clear_game_history();
     material[BLACK] = material[WHITE] = 0;
-    for (int code = 0; code < 12; code++) {
+    for (int code = 0; code < PIECE_CODES; code++) {
         bitboards[code] = f.pieces[code];
         for (U64 b = f.pieces[code]; b; b &= b - 1) {
             mailbox[lowest_bit_index(b)] = code;
-            if (code < 10) material[code & 1] += piece_values[code];
+            if (piece_type(code) != KING) material[piece_colour(code)] += piece_values[code];
         }
     }
-    occupancy[BLACK] =
-        bitboards[0] | bitboards[2] | bitboards[4] | bitboards[6] | bitboards[8] | bitboards[10];
-    occupancy[WHITE] =
-        bitboards[1] | bitboards[3] | bitboards[5] | bitboards[7] | bitboards[9] | bitboards[11];
+    occupancy[BLACK] = colour_pieces(&f, BLACK);
+    occupancy[WHITE] = colour_pieces(&f, WHITE);
     side_to_move = f.side;
 
     state->checkers = 0;
@@ -229,7 +230,7 @@ char* write_fen(PlyState* state) {
         int empty = 0;
         for (int file = 0; file < 8; file++) {
             int code = piece_at(rank * 8 + file);
-            if (code == 12) {
+            if (code == PIECE_CODES) {
                 empty++;
                 continue;
             }

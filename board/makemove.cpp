@@ -63,7 +63,7 @@ static inline void castle_rook_squares(int from, int to, int* rook_from, int* ro
 // Moves the king and its rook between their squares before and after castling,
 // either way, on the bitboards; answers the rook's code and squares.
 static inline int toggle_castling(int king, int from, int to, int* rook_from, int* rook_to) {
-    const int own = king & 1, rook = ROOK * 2 + own;
+    const int own = piece_colour(king), rook = piece_code(ROOK, own);
     castle_rook_squares(from, to, rook_from, rook_to);
     const U64 both = (1ULL << from) | (1ULL << to),
               rook_both = (1ULL << *rook_from) | (1ULL << *rook_to);
@@ -103,7 +103,7 @@ static inline void undo_board(Move m, int victim) {
         const int piece = move_piece(m), from = move_from(m);
         const U64 both = (1ULL << from) | (1ULL << move_to(m));
         bitboards[piece] ^= both;
-        occupancy[piece & 1] ^= both;
+        occupancy[piece_colour(piece)] ^= both;
         mailbox[from] = piece;
         return;
     }
@@ -112,7 +112,7 @@ static inline void undo_board(Move m, int victim) {
 
 static void undo_special(Move m, int victim) {
     int piece = move_piece(m), from = move_from(m), to = move_to(m);
-    int own = piece & 1, enemy = own ^ 1;
+    int own = piece_colour(piece), enemy = own ^ 1;
     U64 from_bit = 1ULL << from, to_bit = 1ULL << to, both = from_bit | to_bit;
     switch (m & MOVE_FLAGS) {
         case MOVE_CAPTURE:
@@ -121,7 +121,7 @@ static void undo_special(Move m, int victim) {
             occupancy[own] ^= both;
             mailbox[from] = piece;
             if ((m & MOVE_FLAGS) == MOVE_EN_PASSANT)
-                put_back_victim(piece ^ 1, (to & 7) | (from & 56), enemy);
+                put_back_victim(piece_code(PAWN, enemy), (to & 7) | (from & 56), enemy);
             else put_back_victim(victim, to, enemy);
             break;
         case MOVE_CASTLING: {
@@ -133,7 +133,7 @@ static void undo_special(Move m, int victim) {
         }
         case MOVE_PROMOTION:
         case MOVE_PROMOTION | MOVE_CAPTURE: {
-            int promoted = own + 2 * (int)(m & 3) + 2;
+            int promoted = promotion_piece(m, own);
             bitboards[promoted] ^= to_bit;
             bitboards[piece] ^= from_bit;
             occupancy[own] ^= both;
@@ -169,7 +169,7 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
     // a move of a piece other than the king that takes no pawn beside it can
     // only uncover a slider on the king: captures and promotions included.
     const int discovery_only =
-        parent->checkers == 0 && (piece >> 1) != KING && (m & MOVE_FLAGS) != MOVE_EN_PASSANT;
+        parent->checkers == 0 && piece_type(piece) != KING && (m & MOVE_FLAGS) != MOVE_EN_PASSANT;
 
     switch (m & MOVE_FLAGS) {
         case MOVE_CASTLING: {
@@ -187,7 +187,7 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
         case MOVE_EN_PASSANT: {
             // En passant takes the pawn beside the empty target square.
             const int en_passant = (m & MOVE_FLAGS) == MOVE_EN_PASSANT;
-            const int victim = en_passant ? piece ^ 1 : mailbox[to];
+            const int victim = en_passant ? piece_code(PAWN, enemy) : mailbox[to];
             parent->captured = victim;
             bitboards[piece] ^= both;
             occupancy[own] ^= both;
@@ -198,7 +198,7 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
         }
         case MOVE_PROMOTION:
         case MOVE_PROMOTION | MOVE_CAPTURE: {
-            int promoted = own + 2 * (int)(m & 3) + 2;
+            int promoted = promotion_piece(m, own);
             if (m & MOVE_CAPTURE) {
                 parent->captured = mailbox[to];
                 key ^= take_victim(parent->captured, to, enemy);
@@ -223,7 +223,7 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
             occupancy[own] ^= both;
             mailbox[to] = piece;
             key ^= zobrist_piece[piece][from] ^ zobrist_piece[piece][to];
-            resets_clock = piece <= 1;
+            resets_clock = piece_type(piece) == PAWN;
             break;
     }
 
@@ -238,13 +238,14 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
     } else if (discovery_only) {
         // The king was not in check and stays put: only a slider on the line
         // through the vacated square can reach it now.
-        int k = lowest_bit_index(bitboards[KING * 2 + own]);
+        int k = lowest_bit_index(bitboards[piece_code(KING, own)]);
         U64 all = occupancy[0] | occupancy[1];
-        U64 queens = bitboards[QUEEN * 2 + enemy];
+        U64 queens = bitboards[piece_code(QUEEN, enemy)];
         if (rook_lines[k] & from_bit)
-            in_check = (rook_attacks(k, all) & (bitboards[ROOK * 2 + enemy] | queens)) != 0;
+            in_check = (rook_attacks(k, all) & (bitboards[piece_code(ROOK, enemy)] | queens)) != 0;
         else if (bishop_lines[k] & from_bit)
-            in_check = (bishop_attacks(k, all) & (bitboards[BISHOP * 2 + enemy] | queens)) != 0;
+            in_check =
+                (bishop_attacks(k, all) & (bitboards[piece_code(BISHOP, enemy)] | queens)) != 0;
         else in_check = 0;
     } else {
         int saved_checkers = child->checkers, saved_square = child->checker_square;

@@ -52,28 +52,28 @@ static inline Move* add_pawn_row(Move* out, int pawn, U64 targets, int delta, Mo
 
 void find_checkers(PlyState* state) {
     int own = side_to_move, enemy = own ^ 1;
-    int k = lowest_bit_index(bitboards[KING * 2 + own]);
+    int k = lowest_bit_index(bitboards[piece_code(KING, own)]);
     U64 all = occupancy[0] | occupancy[1];
-    U64 queens = bitboards[QUEEN * 2 + enemy];
+    U64 queens = bitboards[piece_code(QUEEN, enemy)];
     // Most kings have no enemy slider on their lines at all: skip the look-ups then.
-    const U64 diagonal = bitboards[BISHOP * 2 + enemy] | queens,
-              straight = bitboards[ROOK * 2 + enemy] | queens;
+    const U64 diagonal = bitboards[piece_code(BISHOP, enemy)] | queens,
+              straight = bitboards[piece_code(ROOK, enemy)] | queens;
     U64 sliders = 0;
     if (bishop_lines[k] & diagonal) sliders |= bishop_attacks(k, all) & diagonal;
     if (rook_lines[k] & straight) sliders |= rook_attacks(k, all) & straight;
     int count = popcount(sliders);
     int square = lowest_bit_index(sliders);
-    U64 pawns = pawn_attacks[own][k] & bitboards[PAWN * 2 + enemy];
+    U64 pawns = pawn_attacks[own][k] & bitboards[piece_code(PAWN, enemy)];
     if (pawns) {
         count++;
         square = lowest_bit_index(pawns);
     }
-    for (U64 knights = knight_attacks[k] & bitboards[KNIGHT * 2 + enemy]; knights;
+    for (U64 knights = knight_attacks[k] & bitboards[piece_code(KNIGHT, enemy)]; knights;
          knights &= knights - 1) {
         count++;
         square = lowest_bit_index(knights);
     }
-    U64 king = bitboards[KING * 2 + enemy];
+    U64 king = bitboards[piece_code(KING, enemy)];
     if (king_attacks[k] & king) {
         count++;
         square = lowest_bit_index(king);
@@ -84,23 +84,25 @@ void find_checkers(PlyState* state) {
 
 // Queens, rooks, bishops and knights of the side to move, in that order.
 static inline Move* add_piece_moves(Move* out, int own, U64 all, U64 allowed, U64 enemy_occ) {
-    for (U64 b = bitboards[QUEEN * 2 + own]; b; b &= b - 1) {
+    for (U64 b = bitboards[piece_code(QUEEN, own)]; b; b &= b - 1) {
         int from = lowest_bit_index(b);
-        out =
-            add_targets(out, QUEEN * 2 + own, from, queen_attacks(from, all) & allowed, enemy_occ);
-    }
-    for (U64 b = bitboards[ROOK * 2 + own]; b; b &= b - 1) {
-        int from = lowest_bit_index(b);
-        out = add_targets(out, ROOK * 2 + own, from, rook_attacks(from, all) & allowed, enemy_occ);
-    }
-    for (U64 b = bitboards[BISHOP * 2 + own]; b; b &= b - 1) {
-        int from = lowest_bit_index(b);
-        out = add_targets(out, BISHOP * 2 + own, from, bishop_attacks(from, all) & allowed,
+        out = add_targets(out, piece_code(QUEEN, own), from, queen_attacks(from, all) & allowed,
                           enemy_occ);
     }
-    for (U64 b = bitboards[KNIGHT * 2 + own]; b; b &= b - 1) {
+    for (U64 b = bitboards[piece_code(ROOK, own)]; b; b &= b - 1) {
         int from = lowest_bit_index(b);
-        out = add_targets(out, KNIGHT * 2 + own, from, knight_attacks[from] & allowed, enemy_occ);
+        out = add_targets(out, piece_code(ROOK, own), from, rook_attacks(from, all) & allowed,
+                          enemy_occ);
+    }
+    for (U64 b = bitboards[piece_code(BISHOP, own)]; b; b &= b - 1) {
+        int from = lowest_bit_index(b);
+        out = add_targets(out, piece_code(BISHOP, own), from, bishop_attacks(from, all) & allowed,
+                          enemy_occ);
+    }
+    for (U64 b = bitboards[piece_code(KNIGHT, own)]; b; b &= b - 1) {
+        int from = lowest_bit_index(b);
+        out = add_targets(out, piece_code(KNIGHT, own), from, knight_attacks[from] & allowed,
+                          enemy_occ);
     }
     return out;
 }
@@ -108,9 +110,9 @@ static inline Move* add_piece_moves(Move* out, int own, U64 all, U64 allowed, U6
 // Own pieces that stand alone between the king and an enemy slider.
 static inline U64 pinned_pieces(int own, int k) {
     const int enemy = own ^ 1;
-    const U64 queens = bitboards[QUEEN * 2 + enemy];
-    U64 snipers = (rook_lines[k] & (bitboards[ROOK * 2 + enemy] | queens)) |
-                  (bishop_lines[k] & (bitboards[BISHOP * 2 + enemy] | queens));
+    const U64 queens = bitboards[piece_code(QUEEN, enemy)];
+    U64 snipers = (rook_lines[k] & (bitboards[piece_code(ROOK, enemy)] | queens)) |
+                  (bishop_lines[k] & (bitboards[piece_code(BISHOP, enemy)] | queens));
     const U64 all = occupancy[0] | occupancy[1];
     U64 pinned = 0;
     for (; snipers; snipers &= snipers - 1) {
@@ -130,10 +132,10 @@ static inline Move* start_list(PlyState* state, int own, U64 king_allowed, U64 e
     state->captured = NO_PIECE;
     state->move_count = 0;
     find_checkers(state);
-    int k = lowest_bit_index(bitboards[KING * 2 + own]);
+    int k = lowest_bit_index(bitboards[piece_code(KING, own)]);
     *king_sq = k;
-    Move* out =
-        add_targets(state->moves, KING * 2 + own, k, king_attacks[k] & king_allowed, enemy_occ);
+    Move* out = add_targets(state->moves, piece_code(KING, own), k, king_attacks[k] & king_allowed,
+                            enemy_occ);
     if (state->checkers == 1) {
         *mask = (1ULL << state->checker_square) | between[state->checker_square][k];
         state->evasion_mask = *mask;
@@ -167,7 +169,7 @@ int generate_moves(PlyState* state) {
     Move* out = start_list(state, own, ~own_occ, enemy_occ, &mask, &k);
     if (state->checkers >= 2) return finish_list(state, out);
 
-    int king = KING * 2 + own;
+    int king = piece_code(KING, own);
     int rights = state->castling_rights;
     if ((rights & kingside_rights[own]) && !(all & kingside_empty[own])) {
         *out++ = make_word(king, k, k + 2, MOVE_CASTLING);
@@ -178,7 +180,7 @@ int generate_moves(PlyState* state) {
 
     out = add_piece_moves(out, own, all, ~own_occ & mask, enemy_occ);
 
-    U64 pawns = bitboards[own];
+    U64 pawns = bitboards[piece_code(PAWN, own)];
     out = add_pawn_captures(out, own, pawns, enemy_occ & mask);
     if (own == WHITE) {
         out = add_pawn_row(out, own, (pawns << 8) & empty & mask, 8, 0, 0xFF00000000000000ULL);
@@ -193,7 +195,7 @@ int generate_moves(PlyState* state) {
     int ep = state->ep_square;
     if (ep != NO_SQUARE) {
         for (U64 b = pawn_attacks[own ^ 1][ep] & pawns; b; b &= b - 1) {
-            *out++ = make_word(own, lowest_bit_index(b), ep, MOVE_EN_PASSANT);
+            *out++ = make_word(piece_code(PAWN, own), lowest_bit_index(b), ep, MOVE_EN_PASSANT);
         }
     }
     return finish_list(state, out);
@@ -210,7 +212,7 @@ int generate_captures(PlyState* state) {
 
     out = add_piece_moves(out, own, own_occ | enemy_occ, enemy_occ & mask, enemy_occ);
 
-    U64 pawns = bitboards[own];
+    U64 pawns = bitboards[piece_code(PAWN, own)];
     out = add_pawn_captures(out, own, pawns, enemy_occ & mask);
     // Pushes only onto the seventh and the last rank.
     if (own == WHITE)

@@ -19,7 +19,7 @@ void print_board(PlyState* state) {
         send_text("\n");
         for (int file = 0; file < 8; file++) {
             int code = piece_at(rank * 8 + file);
-            send_text("%c", code < 12 ? piece_letters[code] : '.');
+            send_text("%c", code < PIECE_CODES ? piece_letters[code] : '.');
         }
     }
     send_text("\n");
@@ -28,7 +28,7 @@ void print_board(PlyState* state) {
 }
 
 void print_perft_move(Move move) {
-    send_text(" %c", piece_letters[move_piece(move) % 12]);
+    send_text(" %c", piece_letters[move_piece(move) % PIECE_CODES]);
     print_square_name(move_from(move));
     if (move & (MOVE_CAPTURE | MOVE_EN_PASSANT)) {
         send_text("x");

@@ -1,13 +1,14 @@
 // The board globals, and the reset of the per-ply records and the board.
 #include "board/board.h"
 
-U64 bitboards[12];
+U64 bitboards[PIECE_CODES];
 U64 occupancy[2];
 int mailbox[64];
 int side_to_move;
 int material[2];
-const char piece_letters[13] = "pPnNbBrRqQkK";
-const int piece_values[12] = {100, 100, 325, 325, 325, 325, 500, 500, 975, 975, 10000, 10000};
+const char piece_letters[PIECE_CODES + 1] = "pPnNbBrRqQkK";
+const int piece_values[PIECE_CODES] = {100, 100, 325, 325, 325,   325,
+                                       500, 500, 975, 975, 10000, 10000};
 
 void init_ply_ring() {
     for (int i = 0; i < MAX_PLY; i++) {
@@ -21,7 +22,7 @@ void init_ply_ring() {
         s->captured = NO_PIECE;
         s->next = &ply_ring[(i + 1) % MAX_PLY];
     }
-    for (int i = 0; i < 12; i++) bitboards[i] = 0;
+    for (int i = 0; i < PIECE_CODES; i++) bitboards[i] = 0;
     occupancy[BLACK] = occupancy[WHITE] = 0;
     for (int sq = 0; sq < 64; sq++) mailbox[sq] = NO_PIECE;
 }

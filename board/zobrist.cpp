@@ -1,13 +1,13 @@
 // Zobrist keys of positions, and the game history that the repetition test reads.
 #include "board/board.h"
 
-U64 zobrist_piece[12][64];
+U64 zobrist_piece[PIECE_CODES][64];
 U64 zobrist_ep[64];
 U64 zobrist_castling[16];
 U64 zobrist_side;
 
 void init_zobrist() {
-    for (int piece = 0; piece < 12; piece++)
+    for (int piece = 0; piece < PIECE_CODES; piece++)
         for (int sq = 0; sq < 64; sq++) zobrist_piece[piece][sq] = random_u64();
     // Only ranks 3 and 6 can hold an en-passant target; the rest stay 0.
     for (int sq = 16; sq <= 23; sq++) zobrist_ep[sq] = random_u64();
@@ -19,7 +19,7 @@ void init_zobrist() {
 
 U64 compute_key(PlyState* state) {
     U64 key = 0;
-    for (int piece = 0; piece < 12; piece++) {
+    for (int piece = 0; piece < PIECE_CODES; piece++) {
         for (U64 b = bitboards[piece]; b; b &= b - 1)
             key ^= zobrist_piece[piece][lowest_bit_index(b & (0 - b))];
     }

@@ -2,7 +2,7 @@
 #pragma once
 #include "board/board.h"
 
-extern int pst[12][64];
+extern int pst[PIECE_CODES][64];
 extern int knight_tropism[64][64];
 extern int bishop_tropism[64][64];
 extern int rook_tropism[64][64];

@@ -1,7 +1,7 @@
 // Piece-square and king-tropism tables, filled once at start-up.
 #include "eval/eval.h"
 
-int pst[12][64];
+int pst[PIECE_CODES][64];
 int knight_tropism[64][64];
 int bishop_tropism[64][64];
 int rook_tropism[64][64];
@@ -82,8 +82,8 @@ void init_piece_square_tables() {
     for (int type = KNIGHT; type <= QUEEN; type++) {
         const int* t = tables[type - KNIGHT];
         for (int sq = 0; sq < 64; sq++) {
-            pst[2 * type + 1][sq] = t[sq ^ 56];
-            pst[2 * type][sq] = t[sq];
+            pst[piece_code(type, WHITE)][sq] = t[sq ^ 56];
+            pst[piece_code(type, BLACK)][sq] = t[sq];
         }
     }
 }

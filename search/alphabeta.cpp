@@ -17,8 +17,8 @@ static void raise_history(Move m, int depth) {
 
 // Only a rook or a queen, or two minor pieces, make a null move worth trying.
 static inline int null_move_material(int side) {
-    return (bitboards[2 * ROOK + side] | bitboards[2 * QUEEN + side]) != 0 ||
-           popcount(bitboards[2 * KNIGHT + side] | bitboards[2 * BISHOP + side]) >= 2;
+    return (bitboards[piece_code(ROOK, side)] | bitboards[piece_code(QUEEN, side)]) != 0 ||
+           popcount(bitboards[piece_code(KNIGHT, side)] | bitboards[piece_code(BISHOP, side)]) >= 2;
 }
 
 int search(int alpha, int beta, int depth, PlyState* state) {

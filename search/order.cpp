@@ -28,7 +28,7 @@ void order_moves(PlyState* state) {
         const Move m = state->moves[i];
         const int from = move_from(m), to = move_to(m), piece = move_piece(m);
         int key = history_scores[from][to];
-        if (piece <= 1) key += pawn_advance[piece][from >> 3];
+        if (piece_type(piece) == PAWN) key += pawn_advance[piece_colour(piece)][from >> 3];
 
         if (hash_move && m == hash_move) {
             key += HASH_MOVE_BONUS;
@@ -41,15 +41,15 @@ void order_moves(PlyState* state) {
         } else {
             // Quiet moves: what the piece would attack from its new square.
             U64 targets;
-            switch (piece >> 1) {
-                case PAWN: targets = pawn_attacks[piece & 1][to]; break;
+            switch (piece_type(piece)) {
+                case PAWN: targets = pawn_attacks[piece_colour(piece)][to]; break;
                 case KNIGHT: targets = knight_attacks[to]; break;
                 case BISHOP: targets = bishop_attacks(to, occ); break;
                 case ROOK: targets = rook_attacks(to, occ); break;
                 case QUEEN: targets = queen_attacks(to, occ); break;
                 default: targets = 0; break;  // the king threatens nothing here
             }
-            targets &= occupancy[(piece & 1) ^ 1];
+            targets &= occupancy[piece_colour(piece) ^ 1];
             if (targets) {
                 do {
                     key += piece_values[mailbox[lowest_bit_index(targets)]] / 32;

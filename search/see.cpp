@@ -2,14 +2,14 @@
 #include "search/search.h"
 
 U64 attackers_to(U64 occ, int square) {
-    U64 knights = bitboards[2 * KNIGHT] | bitboards[2 * KNIGHT + 1];
-    U64 kings = bitboards[2 * KING] | bitboards[2 * KING + 1];
-    U64 queens = bitboards[2 * QUEEN] | bitboards[2 * QUEEN + 1];
-    U64 rooks = bitboards[2 * ROOK] | bitboards[2 * ROOK + 1] | queens;
-    U64 bishops = bitboards[2 * BISHOP] | bitboards[2 * BISHOP + 1] | queens;
+    U64 knights = bitboards[BLACK_KNIGHT] | bitboards[WHITE_KNIGHT];
+    U64 kings = bitboards[BLACK_KING] | bitboards[WHITE_KING];
+    U64 queens = bitboards[BLACK_QUEEN] | bitboards[WHITE_QUEEN];
+    U64 rooks = bitboards[BLACK_ROOK] | bitboards[WHITE_ROOK] | queens;
+    U64 bishops = bitboards[BLACK_BISHOP] | bitboards[WHITE_BISHOP] | queens;
     return (knight_attacks[square] & knights) |
-           (pawn_attacks[WHITE][square] & bitboards[2 * PAWN + BLACK]) |
-           (pawn_attacks[BLACK][square] & bitboards[2 * PAWN + WHITE]) |
+           (pawn_attacks[WHITE][square] & bitboards[piece_code(PAWN, BLACK)]) |
+           (pawn_attacks[BLACK][square] & bitboards[piece_code(PAWN, WHITE)]) |
            (king_attacks[square] & kings) | (rook_attacks(square, occ) & rooks) |
            (bishop_attacks(square, occ) & bishops);
 }
@@ -27,18 +27,18 @@ int see(Move move) {
     gain[1] = piece_values[piece] - gain[0];
     if (max_of(-gain[0], gain[1]) < 0) return gain[0];
 
-    const U64 queens = bitboards[2 * QUEEN] | bitboards[2 * QUEEN + 1];
-    const U64 rooks = bitboards[2 * ROOK] | bitboards[2 * ROOK + 1];
-    const U64 bishops = bitboards[2 * BISHOP] | bitboards[2 * BISHOP + 1];
+    const U64 queens = bitboards[BLACK_QUEEN] | bitboards[WHITE_QUEEN];
+    const U64 rooks = bitboards[BLACK_ROOK] | bitboards[WHITE_ROOK];
+    const U64 bishops = bitboards[BLACK_BISHOP] | bitboards[WHITE_BISHOP];
     int d = 1;
     int last = from;
-    int side = (piece & 1) ^ 1;
+    int side = piece_colour(piece) ^ 1;
     for (;;) {
         U64 last_bit = 1ULL << last;
         attackers &= ~last_bit;
         occ &= ~last_bit;
         // Sliders behind the piece that just captured join in.
-        int type = mailbox[last] >> 1;
+        int type = piece_type(mailbox[last]);
         if (type == PAWN) {
             attackers |= bishop_attacks(to, occ) & (bishops | queens) & occ;
         } else if (type == ROOK || type == QUEEN) {
@@ -50,7 +50,7 @@ int see(Move move) {
         }
         int square = -1;
         for (int t = PAWN; t <= KING; t++) {
-            U64 b = attackers & bitboards[2 * t + side];
+            U64 b = attackers & bitboards[piece_code(t, side)];
             if (b) {
                 square = lowest_bit_index(b);
                 break;
