@@ -139,6 +139,13 @@ inline int lowest_bit_index(U64 b) {
     return debruijn_table[((b & (0 - b)) * DEBRUIJN_64) >> 58];
 #endif
 }
+// Takes the lowest square out of a non-empty set and answers it: the step of
+// every walk over a set, lowest square first.
+inline int pop_lowest(U64& b) {
+    const int square = lowest_bit_index(b);
+    b &= b - 1;
+    return square;
+}
 inline int popcount(U64 b) {
     U64 x = b - ((b >> 1) & 0x5555555555555555ULL);
     x = ((x >> 2) & 0x3333333333333333ULL) + (x & 0x3333333333333333ULL);

@@ -196,8 +196,8 @@ void read_fen(const char* fen, PlyState* state) {
     material[BLACK] = material[WHITE] = 0;
     for (int code = 0; code < PIECE_CODES; code++) {
         bitboards[code] = f.pieces[code];
-        for (U64 b = f.pieces[code]; b; b &= b - 1) {
-            mailbox[lowest_bit_index(b)] = code;
+        for (U64 b = f.pieces[code]; b;) {
+            mailbox[pop_lowest(b)] = code;
             if (piece_type(code) != KING) material[piece_colour(code)] += piece_values[code];
         }
     }

@@ -89,9 +89,8 @@ U64 bishop_attacks_slow(int square, U64 occ) {
 U64 index_to_occupancy(int index, int bits, U64 mask) {
     U64 occ = 0;
     for (int j = 0; j < bits && mask; j++) {
-        U64 low = mask & (0 - mask);
-        if (index & (1 << j)) occ |= low;
-        mask ^= low;
+        const int square = pop_lowest(mask);
+        if (index & (1 << j)) occ |= 1ULL << square;
     }
     return occ;
 }

@@ -16,10 +16,8 @@ static inline Move make_word(int piece, int from, int to, Move flags) {
 // One word per target, ascending; the capture bit where an enemy stands.
 static inline Move* add_targets(Move* out, int piece, int from, U64 targets, U64 enemy) {
     while (targets) {
-        int to = lowest_bit_index(targets);
-        U64 bit = targets & (0 - targets);
-        *out++ = make_word(piece, from, to, (bit & enemy) ? MOVE_CAPTURE : 0);
-        targets ^= bit;
+        const int to = pop_lowest(targets);
+        *out++ = make_word(piece, from, to, ((enemy >> to) & 1) ? MOVE_CAPTURE : 0);
     }
     return out;
 }
@@ -38,14 +36,12 @@ static inline Move* add_promotions(Move* out, int pawn, int from, int to, Move f
 static inline Move* add_pawn_row(Move* out, int pawn, U64 targets, int delta, Move flags,
                                  U64 last_rank) {
     while (targets) {
-        int to = lowest_bit_index(targets);
-        U64 bit = targets & (0 - targets);
-        if (bit & last_rank) {
+        const int to = pop_lowest(targets);
+        if ((last_rank >> to) & 1) {
             out = add_promotions(out, pawn, to - delta, to, flags | MOVE_PROMOTION);
         } else {
             *out++ = make_word(pawn, to - delta, to, flags);
         }
-        targets ^= bit;
     }
     return out;
 }
@@ -68,10 +64,9 @@ void find_checkers(PlyState* state) {
         count++;
         square = lowest_bit_index(pawns);
     }
-    for (U64 knights = knight_attacks[k] & bitboards[piece_code(KNIGHT, enemy)]; knights;
-         knights &= knights - 1) {
+    for (U64 knights = knight_attacks[k] & bitboards[piece_code(KNIGHT, enemy)]; knights;) {
         count++;
-        square = lowest_bit_index(knights);
+        square = pop_lowest(knights);
     }
     U64 king = bitboards[piece_code(KING, enemy)];
     if (king_attacks[k] & king) {
@@ -84,23 +79,23 @@ void find_checkers(PlyState* state) {
 
 // Queens, rooks, bishops and knights of the side to move, in that order.
 static inline Move* add_piece_moves(Move* out, int own, U64 all, U64 allowed, U64 enemy_occ) {
-    for (U64 b = bitboards[piece_code(QUEEN, own)]; b; b &= b - 1) {
-        int from = lowest_bit_index(b);
+    for (U64 b = bitboards[piece_code(QUEEN, own)]; b;) {
+        const int from = pop_lowest(b);
         out = add_targets(out, piece_code(QUEEN, own), from, queen_attacks(from, all) & allowed,
                           enemy_occ);
     }
-    for (U64 b = bitboards[piece_code(ROOK, own)]; b; b &= b - 1) {
-        int from = lowest_bit_index(b);
+    for (U64 b = bitboards[piece_code(ROOK, own)]; b;) {
+        const int from = pop_lowest(b);
         out = add_targets(out, piece_code(ROOK, own), from, rook_attacks(from, all) & allowed,
                           enemy_occ);
     }
-    for (U64 b = bitboards[piece_code(BISHOP, own)]; b; b &= b - 1) {
-        int from = lowest_bit_index(b);
+    for (U64 b = bitboards[piece_code(BISHOP, own)]; b;) {
+        const int from = pop_lowest(b);
         out = add_targets(out, piece_code(BISHOP, own), from, bishop_attacks(from, all) & allowed,
                           enemy_occ);
     }
-    for (U64 b = bitboards[piece_code(KNIGHT, own)]; b; b &= b - 1) {
-        int from = lowest_bit_index(b);
+    for (U64 b = bitboards[piece_code(KNIGHT, own)]; b;) {
+        const int from = pop_lowest(b);
         out = add_targets(out, piece_code(KNIGHT, own), from, knight_attacks[from] & allowed,
                           enemy_occ);
     }
@@ -115,8 +110,8 @@ static inline U64 pinned_pieces(int own, int k) {
                   (bishop_lines[k] & (bitboards[piece_code(BISHOP, enemy)] | queens));
     const U64 all = occupancy[0] | occupancy[1];
     U64 pinned = 0;
-    for (; snipers; snipers &= snipers - 1) {
-        const U64 inside = between[k][lowest_bit_index(snipers)] & all;
+    while (snipers) {
+        const U64 inside = between[k][pop_lowest(snipers)] & all;
         if (inside && !(inside & (inside - 1))) pinned |= inside & occupancy[own];
     }
     return pinned;
@@ -194,9 +189,8 @@ int generate_moves(PlyState* state) {
 
     int ep = state->ep_square;
     if (ep != NO_SQUARE) {
-        for (U64 b = pawn_attacks[own ^ 1][ep] & pawns; b; b &= b - 1) {
-            *out++ = make_word(piece_code(PAWN, own), lowest_bit_index(b), ep, MOVE_EN_PASSANT);
-        }
+        for (U64 b = pawn_attacks[own ^ 1][ep] & pawns; b;)
+            *out++ = make_word(piece_code(PAWN, own), pop_lowest(b), ep, MOVE_EN_PASSANT);
     }
     return finish_list(state, out);
 }

@@ -20,8 +20,7 @@ void init_zobrist() {
 U64 compute_key(PlyState* state) {
     U64 key = 0;
     for (int piece = 0; piece < PIECE_CODES; piece++) {
-        for (U64 b = bitboards[piece]; b; b &= b - 1)
-            key ^= zobrist_piece[piece][lowest_bit_index(b & (0 - b))];
+        for (U64 b = bitboards[piece]; b;) key ^= zobrist_piece[piece][pop_lowest(b)];
     }
     if (side_to_move == WHITE) key ^= zobrist_side;
     state->board_key = key;

@@ -120,13 +120,12 @@ void build_tropism(int origin, int piece_type) {
     U64 unvisited = ~frontier;
     for (int n = 1; n < TROPISM_STEPS; n++) {
         U64 reach = 0;
-        for (U64 f = frontier; f; f &= f - 1)
-            reach |= empty_board_moves(lowest_bit_index(f), piece_type);
+        for (U64 f = frontier; f;) reach |= empty_board_moves(pop_lowest(f), piece_type);
         frontier = reach & unvisited;
         if (!frontier) break;
         unvisited &= ~frontier;
-        for (U64 f = frontier; f; f &= f - 1) {
-            int target = lowest_bit_index(f);
+        for (U64 f = frontier; f;) {
+            const int target = pop_lowest(f);
             int value = steps[n];
             if (distance_shift >= 0 && value) {
                 int fd = abs_diff(target & 7, origin & 7);

@@ -51,10 +51,8 @@ void order_moves(PlyState* state) {
             }
             targets &= occupancy[piece_colour(piece) ^ 1];
             if (targets) {
-                do {
-                    key += piece_values[mailbox[lowest_bit_index(targets)]] / 32;
-                    targets &= targets - 1;
-                } while (targets);
+                do key += piece_values[mailbox[pop_lowest(targets)]] / 32;
+                while (targets);
                 key += 8;
             }
         }
