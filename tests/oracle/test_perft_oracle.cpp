@@ -14,7 +14,7 @@
 #include <vector>
 #include "unit/board_probe.h"
 #include "unit/engine_fixture.h"
-#include "unit/perft_suite.h"
+#include "unit/test_positions.h"
 
 namespace {
 
@@ -173,7 +173,7 @@ void expect_same_perft(const std::string& fen, const std::string& moves, int dep
 
 TEST_F(PerftOracle, SuitePositions) {
     const int depths[] = {5, 4, 6, 5, 4, 4};
-    for (int i = 0; i < 6; i++) expect_same_perft(PERFT_SUITE[i], "", depths[i]);
+    for (int i = 0; i < 6; i++) expect_same_perft(perft_suite()[i], "", depths[i]);
 }
 
 std::vector<std::string> fields_of(const std::string& fen) { return split_words(fen.c_str()); }
@@ -213,7 +213,7 @@ void expect_same_fen(PlyState* s, const std::string& command) {
 TEST_F(PerftOracle, PositionsReachedByRandomPlay) {
     std::mt19937 random(20251221);
     int compared = 0;
-    for (const char* start : PERFT_SUITE) {
+    for (const char* start : perft_suite()) {
         for (int game = 0; game < 8; game++) {
             std::string moves;
             PlyState* s = set_position(start);

@@ -7,6 +7,7 @@
 #include <vector>
 #include "board/board.h"
 #include "uci/uci.h"
+#include "unit/test_helpers.h"
 
 inline std::string move_text(Move m) { return move_to_text(m); }
 
@@ -96,10 +97,7 @@ inline std::string snapshot_diff(const BoardSnapshot& a, const BoardSnapshot& b)
     return "";
 }
 
-// The text of everything `fn` sends to standard output.
-template <class F>
-std::string captured_output(F fn) {
-    ::testing::internal::CaptureStdout();
-    fn();
-    return ::testing::internal::GetCapturedStdout();
+// The board diagram that "print" shows.
+inline std::string board_text(PlyState* s) {
+    return captured_output([&] { print_board(s); });
 }

@@ -5,32 +5,14 @@
 #include <cstring>
 #include <string>
 #include "unit/engine_fixture.h"
+#include "unit/test_helpers.h"
 
 namespace {
-
-int sq(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
 
 struct Evaluated {
     EvalTerms t;
     int score;
 };
-
-// The placement flipped by rank with the colours swapped.
-std::string mirror_placement(const std::string& placement) {
-    std::string out;
-    size_t end = placement.size();
-    while (true) {
-        size_t slash = placement.rfind('/', end - 1);
-        size_t start = slash == std::string::npos ? 0 : slash + 1;
-        std::string rank = placement.substr(start, end - start);
-        for (char& ch : rank) ch = isupper((unsigned char)ch) ? tolower(ch) : toupper(ch);
-        if (!out.empty()) out += '/';
-        out += rank;
-        if (slash == std::string::npos) break;
-        end = slash;
-    }
-    return out;
-}
 
 Evaluated eval_fen(const char* fen, int castling_override = -1) {
     PlyState* state = set_position(fen);

@@ -13,8 +13,8 @@
 #include <sstream>
 #include <string>
 #include "platform/platform.h"
-#include "unit/perft_suite.h"
 #include "unit/search_test_util.h"
+#include "unit/test_positions.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ protected:
 
 TEST_F(FixedOutput, PerftListings) {
     for (int i = 0; i < 6; i++) {
-        PlyState* root = set_position(PERFT_SUITE[i]);
+        PlyState* root = set_position(perft_suite()[i]);
         std::string out = captured_output([&] { perft_divide(3, root); });
         expect_golden("perft_" + std::to_string(i + 1), out);
     }
@@ -120,23 +120,21 @@ TEST_F(FixedOutput, PerftListings) {
 TEST_F(FixedOutput, Searches) {
     struct Case {
         const char* name;
-        const char* fen;
+        const char* position;
         int depth;
         int infinite;
     } cases[] = {
-        {"search_start", START_FEN, 9, 1},
-        {"search_kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-         5, 1},
-        {"search_qgd", "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R2QKB1R w KQ - 0 8", 7, 1},
-        {"search_sicilian_black",
-         "r2q1rk1/1b1nbppp/p2ppn2/1p6/3NP3/1BN1BP2/PPPQ2PP/2KR3R b - - 1 11", 6, 1},
-        {"search_endgame", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 11, 1},
+        {"search_start", "start", 9, 1},
+        {"search_kiwipete", "kiwipete", 5, 1},
+        {"search_qgd", "qgd", 7, 1},
+        {"search_sicilian_black", "sicilian_black", 6, 1},
+        {"search_endgame", "endgame", 11, 1},
         // Not infinite: the easy-move stop and the soft-limit stretching take part.
-        {"search_timed", "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 8, 0},
+        {"search_timed", "position5", 8, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        expect_golden(c.name, search_to(c.fen, c.depth, c.infinite));
+        expect_golden(c.name, search_to(position_fen(c.position), c.depth, c.infinite));
     }
 }
 

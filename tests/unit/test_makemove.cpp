@@ -3,18 +3,18 @@
 #include <gtest/gtest.h>
 #include "unit/board_probe.h"
 #include "unit/engine_fixture.h"
-#include "unit/perft_suite.h"
+#include "unit/test_positions.h"
 
 namespace {
 
 // The perft suite and a few positions of castling, en passant and promotion.
 const char* const SUITE[] = {
-    PERFT_SUITE[0],
-    PERFT_SUITE[1],
-    PERFT_SUITE[2],
-    PERFT_SUITE[3],
-    PERFT_SUITE[4],
-    PERFT_SUITE[5],
+    perft_suite()[0],
+    perft_suite()[1],
+    perft_suite()[2],
+    perft_suite()[3],
+    perft_suite()[4],
+    perft_suite()[5],
     "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 7 30",
     "4k3/8/8/2PpP3/8/8/8/4K3 w - d6 0 12",
     "2r3k1/1P4P1/8/8/8/8/1p4p1/R3K2R b KQ - 0 40",
@@ -25,7 +25,7 @@ TEST(MakeMove, SuitePositionsAreAccepted) {
     for (const char* fen : SUITE) EXPECT_EQ(fen_error(fen), nullptr) << fen;
 }
 
-Move word(int from, int to) { return ((Move)from << 16) | ((Move)to << 8); }
+// play_move finds a move by its squares, so the words below name no piece.
 
 // What the position must satisfy after every make: the board globals agree
 // with each other and the child's keys are those computed from scratch.
@@ -150,8 +150,8 @@ TEST(MakeMove, IrreversibleIndexMovesOnlyOnCapturesAndPawnMoves) {
     // From a position at index 20 whose irreversible index is lower, a knight
     // move keeps it and a pawn move sets it to the index played from.
     PlyState* s = set_position(START_FEN);
-    ASSERT_EQ(play_move(word(12, 28), 0, s), 1);  // e2e4: irreversible 1, index 2
-    ASSERT_EQ(play_move(word(62, 45), 0, s), 1);  // g8f6: index 3
+    ASSERT_EQ(play_move(word(0, 12, 28), 0, s), 1);  // e2e4: irreversible 1, index 2
+    ASSERT_EQ(play_move(word(0, 62, 45), 0, s), 1);  // g8f6: index 3
     EXPECT_EQ(search_info->irreversible, 1);
     int i = find_generated(s, "g1f3");
     ASSERT_TRUE(make_move(i, s, s->next));
@@ -357,22 +357,22 @@ TEST(MakeMove, FullHistoryRefusesTheMove) {
 
 TEST(PlayMove, PromotionWithoutLetterIsKnight) {
     PlyState* s = set_position("k7/4P3/8/8/8/8/8/4K3 w - - 0 1");
-    ASSERT_EQ(play_move(word(52, 60), 0, s), 1);
+    ASSERT_EQ(play_move(word(0, 52, 60), 0, s), 1);
     EXPECT_EQ(bitboards[3], 1ULL << 60);
     s = set_position("k7/4P3/8/8/8/8/8/4K3 w - - 0 1");
-    EXPECT_EQ(play_move(word(52, 60), 1, s), 0);
-    EXPECT_EQ(play_move(word(52, 60) | MOVE_PROMOTION | 1, 1, s), 1);
+    EXPECT_EQ(play_move(word(0, 52, 60), 1, s), 0);
+    EXPECT_EQ(play_move(word(0, 52, 60) | MOVE_PROMOTION | 1, 1, s), 1);
     EXPECT_EQ(bitboards[5], 1ULL << 60);
 }
 
 TEST(PlayMove, MatchesSquaresButNotAbsentPromotion) {
     PlyState* s = set_position(START_FEN);
     // With the switch on, a double step still matches on its squares.
-    EXPECT_EQ(play_move(word(12, 28), 1, s), 1);
+    EXPECT_EQ(play_move(word(0, 12, 28), 1, s), 1);
     EXPECT_EQ(s->ep_square, 20);
     s = set_position(START_FEN);
-    EXPECT_EQ(play_move(word(12, 28) | MOVE_PROMOTION | 3, 1, s), 0);
-    EXPECT_EQ(play_move(word(12, 36), 0, s), 0);
+    EXPECT_EQ(play_move(word(0, 12, 28) | MOVE_PROMOTION | 3, 1, s), 0);
+    EXPECT_EQ(play_move(word(0, 12, 36), 0, s), 0);
 }
 
 TEST(PlayMove, IllegalMoveChangesNothing) {
@@ -380,7 +380,7 @@ TEST(PlayMove, IllegalMoveChangesNothing) {
     BoardSnapshot before;
     take_snapshot(&before, s);
     int checkers = s->checkers;
-    EXPECT_EQ(play_move(word(12, 18), 0, s), 0);  // e2c3 leaves the king open
+    EXPECT_EQ(play_move(word(0, 12, 18), 0, s), 0);  // e2c3 leaves the king open
     BoardSnapshot after;
     take_snapshot(&after, s);
     EXPECT_EQ(snapshot_diff(before, after), "");
@@ -391,9 +391,9 @@ TEST(PlayMove, LeavesRoomForASearch) {
     PlyState* s = set_position(START_FEN);
     search_info->history_index = search_info->irreversible = GAME_HISTORY_SIZE - 1 - MAX_PLY;
     game_history[search_info->history_index].key = s->key;
-    EXPECT_EQ(play_move(word(6, 21), 0, s), 0);
+    EXPECT_EQ(play_move(word(0, 6, 21), 0, s), 0);
     search_info->history_index = search_info->irreversible = GAME_HISTORY_SIZE - 2 - MAX_PLY;
-    EXPECT_EQ(play_move(word(6, 21), 0, s), 1);
+    EXPECT_EQ(play_move(word(0, 6, 21), 0, s), 1);
     EXPECT_EQ(search_info->history_index, GAME_HISTORY_SIZE - 1 - MAX_PLY);
     set_position(START_FEN);
 }

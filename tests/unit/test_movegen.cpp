@@ -4,10 +4,11 @@
 #include <algorithm>
 #include "unit/board_probe.h"
 #include "unit/engine_fixture.h"
+#include "unit/test_positions.h"
 
 namespace {
 
-const char* const KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+const char* const KIWIPETE = position_fen("kiwipete");
 
 std::vector<std::string> generated(const char* fen) {
     PlyState* s = set_position(fen);
@@ -278,10 +279,10 @@ bool belongs_to_captures(Move m) {
 TEST(CaptureGeneration, IsTheFullListFiltered) {
     const char* fens[] = {
         KIWIPETE,
-        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
-        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+        position_fen("endgame"),
+        position_fen("position4"),
+        position_fen("position5"),
+        position_fen("position6"),
         "4k3/8/8/8/8/3n4/2P1P3/R3K2R w KQ - 0 1",
         "2r1r1k1/1P4P1/8/8/8/8/1p3pp1/R3K2R b KQ - 0 1",
     };

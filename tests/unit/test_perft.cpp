@@ -3,38 +3,28 @@
 #include "platform/platform.h"
 #include "unit/board_probe.h"
 #include "unit/engine_fixture.h"
+#include "unit/test_positions.h"
 
 namespace {
 
-struct PerftCase {
-    const char* fen;
-    long long counts[4];  // depths 1 to 4, 0 where not run
-};
-
+// Every shared position, to the depths that stay small.
 TEST(Perft, KnownCounts) {
-    const PerftCase cases[] = {
-        {START_FEN, {20, 400, 8902, 197281}},
-        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-         {48, 2039, 97862, 0}},
-        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", {14, 191, 2812, 43238}},
-        {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", {6, 264, 9467, 0}},
-        {"r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1", {6, 264, 9467, 0}},
-        {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", {44, 1486, 62379, 0}},
-        {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P3/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
-         {47, 1845, 81467, 0}},
-    };
-    for (const PerftCase& c : cases) {
-        PlyState* s = set_position(c.fen);
+    const long long NODE_LIMIT = 500000;
+    int counted = 0;
+    for (const TestPosition& p : test_positions()) {
+        PlyState* s = set_position(p.fen.c_str());
         BoardSnapshot before;
         take_snapshot(&before, s);
-        for (int depth = 1; depth <= 4; depth++) {
-            if (!c.counts[depth - 1]) continue;
-            EXPECT_EQ(perft(depth, s), c.counts[depth - 1]) << c.fen << " depth " << depth;
+        for (int depth = 1; depth <= (int)p.perft.size(); depth++) {
+            if (p.perft[depth - 1] > NODE_LIMIT) break;
+            EXPECT_EQ(perft(depth, s), p.perft[depth - 1]) << p.name << " depth " << depth;
+            counted++;
         }
         BoardSnapshot after;
         take_snapshot(&after, s);
-        EXPECT_EQ(snapshot_diff(before, after), "") << c.fen;
+        EXPECT_EQ(snapshot_diff(before, after), "") << p.name;
     }
+    EXPECT_GE(counted, 20);
 }
 
 int fixed_clock_value;
@@ -51,10 +41,6 @@ std::string divide_text(int depth, PlyState* s, int (*clock)()) {
     std::string out = captured_output([&] { perft_divide(depth, s); });
     clock_override = nullptr;
     return out;
-}
-
-std::string board_text(PlyState* s) {
-    return captured_output([&] { print_board(s); });
 }
 
 TEST(PerftDivide, ListingText) {
