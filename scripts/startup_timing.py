@@ -1,9 +1,10 @@
 """Time from starting a UCI engine to its "uciok", shared by scripts/startup-time
 and scripts/bench. ".exe" programs run under wine (whose own start-up is then
 part of the figure)."""
-import os, shutil, subprocess, tempfile, threading, time
+import os, shutil, tempfile, time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+from uci_process import ROOT, EngineError, UciProcess
+
 UCIOK_TIMEOUT = 120  # seconds; an engine that never answers is killed, not waited for
 
 
@@ -13,31 +14,16 @@ class StartupError(Exception):
 
 def start_to_uciok(program, folder):
     """Milliseconds from starting PROGRAM in FOLDER to its "uciok" line."""
-    cmd = [os.path.join(ROOT, "scripts", "wine"), program] if program.endswith(".exe") else [program]
     t0 = time.monotonic()
-    p = subprocess.Popen(cmd, cwd=folder, stdin=subprocess.PIPE,
-                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    watchdog = threading.Timer(UCIOK_TIMEOUT, p.kill)
-    watchdog.start()
+    engine = UciProcess(program, folder)
     try:
-        p.stdin.write(b"uci\n")
-        p.stdin.flush()
-        for line in p.stdout:
-            if line.strip() == b"uciok":
-                break
-        else:
-            raise StartupError("%s ended without uciok" % program)
-        ms = (time.monotonic() - t0) * 1000
-        p.stdin.write(b"quit\n")
-        p.stdin.close()
-        p.wait()
-        return ms
+        engine.send("uci")
+        engine.until(lambda line: line.strip() == "uciok", UCIOK_TIMEOUT)
+        return (time.monotonic() - t0) * 1000
+    except EngineError as e:
+        raise StartupError("%s: %s" % (program, e))
     finally:
-        watchdog.cancel()
-        p.stdout.close()
-        if p.poll() is None:
-            p.kill()
-            p.wait()
+        engine.close()
 
 
 def startup_runs(program, runs):
