@@ -6,9 +6,6 @@
 #include "unit/engine_fixture.h"
 #include "unit/test_helpers.h"
 
-// Piece codes.
-enum { BP = 0, WP, BN, WN, BB, WB, BR, WR, BQ, WQ, BK, WK };
-
 // Colour mirror of a FEN's placement and side to move (no castling, no en passant).
 inline std::string mirror_fen(const std::string& fen) {
     std::string rest = fen.substr(fen.find(' ') + 1);

@@ -52,12 +52,12 @@ TEST(PrintPerftMove, Forms) {
         const char* text;
     };
     const Case cases[] = {
-        {word(1, 12, 28, MOVE_DOUBLE_PUSH), " Pe2e4 "},
-        {word(2, 45, 28, MOVE_CAPTURE), " nf6xe4"},
-        {word(1, 36, 43, MOVE_EN_PASSANT), " Pe5xd6 ep"},
-        {word(11, 4, 6, MOVE_CASTLING), " Ke1g1 "},
-        {word(0, 12, 4, MOVE_PROMOTION | 3), " pe2e1 "},  // the new piece is not shown
-        {word(0, 12, 5, MOVE_PROMOTION | MOVE_CAPTURE | 1), " pe2xf1"},
+        {word(WHITE_PAWN, 12, 28, MOVE_DOUBLE_PUSH), " Pe2e4 "},
+        {word(BLACK_KNIGHT, 45, 28, MOVE_CAPTURE), " nf6xe4"},
+        {word(WHITE_PAWN, 36, 43, MOVE_EN_PASSANT), " Pe5xd6 ep"},
+        {word(WHITE_KING, 4, 6, MOVE_CASTLING), " Ke1g1 "},
+        {word(BLACK_PAWN, 12, 4, MOVE_PROMOTION | 3), " pe2e1 "},  // the new piece is not shown
+        {word(BLACK_PAWN, 12, 5, MOVE_PROMOTION | MOVE_CAPTURE | 1), " pe2xf1"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(captured_output([&] { print_perft_move(c.move); }), c.text);

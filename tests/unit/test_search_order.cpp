@@ -6,15 +6,15 @@ namespace {
 // capture on f6, promotions on g8 and h8, captures that win, trade and lose.
 const char* BANDS_FEN = "k6r/p3n1P1/8/1r1qPpn1/8/6n1/8/RNBQK2R w K f6 0 1";
 
-const Move CASTLE = word(WK, "e1", "g1", MOVE_CASTLING);
-const Move KING_STEP = word(WK, "e1", "f2");
-const Move KNIGHT_FORK = word(WN, "b1", "c3");
-const Move BISHOP_WINS = word(WB, "c1", "g5", MOVE_CAPTURE);
-const Move ROOK_LOSES = word(WR, "a1", "a7", MOVE_CAPTURE);
-const Move QUEEN_TRADES = word(WQ, "d1", "d5", MOVE_CAPTURE);
-const Move EN_PASSANT = word(WP, "e5", "f6", MOVE_EN_PASSANT);
-const Move PUSH_PROMOTES = word(WP, "g7", "g8", MOVE_PROMOTION | 3);
-const Move TAKE_PROMOTES = word(WP, "g7", "h8", MOVE_PROMOTION | MOVE_CAPTURE | 3);
+const Move CASTLE = word(WHITE_KING, "e1", "g1", MOVE_CASTLING);
+const Move KING_STEP = word(WHITE_KING, "e1", "f2");
+const Move KNIGHT_FORK = word(WHITE_KNIGHT, "b1", "c3");
+const Move BISHOP_WINS = word(WHITE_BISHOP, "c1", "g5", MOVE_CAPTURE);
+const Move ROOK_LOSES = word(WHITE_ROOK, "a1", "a7", MOVE_CAPTURE);
+const Move QUEEN_TRADES = word(WHITE_QUEEN, "d1", "d5", MOVE_CAPTURE);
+const Move EN_PASSANT = word(WHITE_PAWN, "e5", "f6", MOVE_EN_PASSANT);
+const Move PUSH_PROMOTES = word(WHITE_PAWN, "g7", "g8", MOVE_PROMOTION | 3);
+const Move TAKE_PROMOTES = word(WHITE_PAWN, "g7", "h8", MOVE_PROMOTION | MOVE_CAPTURE | 3);
 
 class SearchOrder : public ::testing::Test {
 protected:
@@ -51,7 +51,7 @@ protected:
         *h = 0;
         return (int)lo;
     }
-    static int band_key(Move x) { return key_of(x, word(WK, "e1", "d2")); }
+    static int band_key(Move x) { return key_of(x, word(WHITE_KING, "e1", "d2")); }
 };
 
 TEST_F(SearchOrder, KeysOfEachBand) {
@@ -135,19 +135,20 @@ TEST_F(SearchOrder, PawnAdvanceBonusByRank) {
         Move move;
         int key;
     } cases[] = {
-        {word(WP, "b2", "b3"), 0},        {word(WP, "h4", "h5"), 0},
-        {word(WP, "e5", "e6"), 0x100000}, {word(WP, "f6", "f7"), 0x200000},
-        {word(BP, "g7", "g6"), 0},        {word(BP, "a5", "a4"), 0},
-        {word(BP, "d4", "d3"), 0x100000}, {word(BP, "c3", "c2"), 0x200000},
+        {word(WHITE_PAWN, "b2", "b3"), 0},        {word(WHITE_PAWN, "h4", "h5"), 0},
+        {word(WHITE_PAWN, "e5", "e6"), 0x100000}, {word(WHITE_PAWN, "f6", "f7"), 0x200000},
+        {word(BLACK_PAWN, "g7", "g6"), 0},        {word(BLACK_PAWN, "a5", "a4"), 0},
+        {word(BLACK_PAWN, "d4", "d3"), 0x100000}, {word(BLACK_PAWN, "c3", "c2"), 0x200000},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(key_of(c.move, word(WK, "a1", "a2")), c.key) << move_to_text(c.move);
+        EXPECT_EQ(key_of(c.move, word(WHITE_KING, "a1", "a2")), c.key) << move_to_text(c.move);
     // The last step is always a promotion and gets both bonuses.
     set_position("k7/6P1/8/8/8/8/1p6/7K w - - 0 1");
-    EXPECT_EQ(key_of(word(WP, "g7", "g8", MOVE_PROMOTION), word(WK, "h1", "h2")),
+    EXPECT_EQ(key_of(word(WHITE_PAWN, "g7", "g8", MOVE_PROMOTION), word(WHITE_KING, "h1", "h2")),
               0x2000000 + 0x400000);
-    EXPECT_EQ(key_of(word(BP, "b2", "b1", MOVE_PROMOTION | 3), word(WK, "h1", "h2")),
-              0x2000000 + 0x400000);
+    EXPECT_EQ(
+        key_of(word(BLACK_PAWN, "b2", "b1", MOVE_PROMOTION | 3), word(WHITE_KING, "h1", "h2")),
+        0x2000000 + 0x400000);
 }
 
 TEST_F(SearchOrder, ShortListsStayAsTheyAre) {

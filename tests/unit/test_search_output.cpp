@@ -3,10 +3,10 @@
 
 namespace {
 
-const Move E2E4 = word(WP, "e2", "e4", MOVE_DOUBLE_PUSH);
-const Move E7E5 = word(BP, "e7", "e5", MOVE_DOUBLE_PUSH);
-const Move G1F3 = word(WN, "g1", "f3");
-const Move B8C6 = word(BN, "b8", "c6");
+const Move E2E4 = word(WHITE_PAWN, "e2", "e4", MOVE_DOUBLE_PUSH);
+const Move E7E5 = word(BLACK_PAWN, "e7", "e5", MOVE_DOUBLE_PUSH);
+const Move G1F3 = word(WHITE_KNIGHT, "g1", "f3");
+const Move B8C6 = word(BLACK_KNIGHT, "b8", "c6");
 
 // Keys whose low 16 bits differ, so each has a slot of its own.
 const U64 K1 = 0xA000000000000001ULL, K2 = 0xB000000000000002ULL, K3 = 0xC000000000000003ULL,
@@ -67,8 +67,8 @@ TEST_F(SearchPv, CycleAwayFromTheRootStopsAtFortyOneMoves) {
 }
 
 TEST_F(SearchPv, PromotionShowsItsLetter) {
-    pv_store(K1, K2, word(WP, "e7", "e8", MOVE_PROMOTION | 3));
-    pv_store(K2, K3, word(BP, "a2", "b1", MOVE_PROMOTION | MOVE_CAPTURE | 0));
+    pv_store(K1, K2, word(WHITE_PAWN, "e7", "e8", MOVE_PROMOTION | 3));
+    pv_store(K2, K3, word(BLACK_PAWN, "a2", "b1", MOVE_PROMOTION | MOVE_CAPTURE | 0));
     EXPECT_EQ(text(), "e7e8q a2b1n ");
 }
 
