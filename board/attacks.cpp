@@ -16,10 +16,8 @@ const int debruijn_table[64] = {
     56, 45, 25, 31, 35, 16, 9,  12, 44, 24, 15, 8,  23, 7,  6,  5};
 // clang-format on
 
-static const U64 NOT_A = 0xFEFEFEFEFEFEFEFEULL;
-static const U64 NOT_H = 0x7F7F7F7F7F7F7F7FULL;
-static const U64 NOT_AB = 0xFCFCFCFCFCFCFCFCULL;
-static const U64 NOT_GH = 0x3F3F3F3F3F3F3F3FULL;
+static const U64 NOT_FILES_AB = ~(FILE_A | FILE_B);
+static const U64 NOT_FILES_GH = ~(FILE_G | FILE_H);
 
 static U64 squares_between(int a, int b) {
     int dr = (b >> 3) - (a >> 3);
@@ -41,20 +39,21 @@ static U64 squares_between(int a, int b) {
 void init_attack_tables() {
     for (int s = 0; s < 64; s++) {
         U64 b = 1ULL << s;
-        knight_attacks[s] = ((b & NOT_GH) << 10) | ((b & NOT_AB) << 6) | ((b & NOT_A) << 15) |
-                            ((b & NOT_H) << 17) | ((b & NOT_GH) >> 6) | ((b & NOT_AB) >> 10) |
-                            ((b & NOT_H) >> 15) | ((b & NOT_A) >> 17);
+        knight_attacks[s] = ((b & NOT_FILES_GH) << 10) | ((b & NOT_FILES_AB) << 6) |
+                            ((b & NOT_FILE_A) << 15) | ((b & NOT_FILE_H) << 17) |
+                            ((b & NOT_FILES_GH) >> 6) | ((b & NOT_FILES_AB) >> 10) |
+                            ((b & NOT_FILE_H) >> 15) | ((b & NOT_FILE_A) >> 17);
     }
     for (int s = 0; s < 64; s++) {
         U64 b = 1ULL << s;
-        king_attacks[s] = (b << 8) | (b >> 8) | ((b & NOT_H) << 1) | ((b & NOT_A) >> 1) |
-                          ((b & NOT_A) << 7) | ((b & NOT_H) << 9) | ((b & NOT_H) >> 7) |
-                          ((b & NOT_A) >> 9);
+        king_attacks[s] = (b << 8) | (b >> 8) | ((b & NOT_FILE_H) << 1) | ((b & NOT_FILE_A) >> 1) |
+                          ((b & NOT_FILE_A) << 7) | ((b & NOT_FILE_H) << 9) |
+                          ((b & NOT_FILE_H) >> 7) | ((b & NOT_FILE_A) >> 9);
     }
     for (int s = 0; s < 64; s++) {
         U64 b = 1ULL << s;
-        pawn_attacks[BLACK][s] = ((b & NOT_A) >> 9) | ((b & NOT_H) >> 7);
-        pawn_attacks[WHITE][s] = ((b & NOT_H) << 9) | ((b & NOT_A) << 7);
+        pawn_attacks[BLACK][s] = ((b & NOT_FILE_A) >> 9) | ((b & NOT_FILE_H) >> 7);
+        pawn_attacks[WHITE][s] = ((b & NOT_FILE_H) << 9) | ((b & NOT_FILE_A) << 7);
     }
     for (int a = 0; a < 64; a++)
         for (int b = 0; b < 64; b++) between[a][b] = squares_between(a, b);

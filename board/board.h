@@ -24,7 +24,27 @@ enum {
 // clang-format on
 const int NO_PIECE = 255;  // an empty square of the mailbox, or nothing captured
 const int NO_SQUARE = 0;
-const int CASTLE_WK = 1, CASTLE_WQ = 2, CASTLE_BK = 4, CASTLE_BQ = 8;
+const int CASTLE_WK = 1, CASTLE_WQ = 2, CASTLE_BK = 4, CASTLE_BQ = 8, CASTLE_ALL = 15;
+
+// clang-format off
+enum {
+    A1, B1, C1, D1, E1, F1, G1, H1,  A2, B2, C2, D2, E2, F2, G2, H2,
+    A3, B3, C3, D3, E3, F3, G3, H3,  A4, B4, C4, D4, E4, F4, G4, H4,
+    A5, B5, C5, D5, E5, F5, G5, H5,  A6, B6, C6, D6, E6, F6, G6, H6,
+    A7, B7, C7, D7, E7, F7, G7, H7,  A8, B8, C8, D8, E8, F8, G8, H8,
+};
+// clang-format on
+constexpr U64 square_bit(int square) { return 1ULL << square; }
+
+// Files and ranks as square sets.
+const U64 FILE_A = 0x0101010101010101ULL, FILE_B = FILE_A << 1, FILE_C = FILE_A << 2,
+          FILE_D = FILE_A << 3, FILE_E = FILE_A << 4, FILE_F = FILE_A << 5, FILE_G = FILE_A << 6,
+          FILE_H = FILE_A << 7;
+const U64 RANK_1 = 0xFFULL, RANK_2 = RANK_1 << 8, RANK_3 = RANK_1 << 16, RANK_4 = RANK_1 << 24,
+          RANK_5 = RANK_1 << 32, RANK_6 = RANK_1 << 40, RANK_7 = RANK_1 << 48,
+          RANK_8 = RANK_1 << 56;
+// Squares a step toward the a-file (h-file) does not take off the board.
+const U64 NOT_FILE_A = ~FILE_A, NOT_FILE_H = ~FILE_H;
 
 const int MAX_PLY = 100;
 const int MAX_DEPTH = 98;
@@ -43,11 +63,14 @@ const int MAX_MOVES = 448;
 // Move word flags (bits 2-7) and field helpers.
 const Move MOVE_CAPTURE = 4, MOVE_CASTLING = 8, MOVE_PROMOTION = 16, MOVE_EN_PASSANT = 32,
            MOVE_DOUBLE_PUSH = 64, MOVE_FLAGS = 252;
+const Move MOVE_PROMOTION_PIECE = 3, MOVE_SQUARES = 0xFFFF00;  // bits 0-1; bits 8-23
 inline int move_to(Move m) { return (m >> 8) & 0xFF; }
 inline int move_from(Move m) { return (m >> 16) & 0xFF; }
 inline int move_piece(Move m) { return (m >> 24) & 0xFF; }
 // The piece of colour `colour` that a promotion word puts on its target.
-inline int promotion_piece(Move m, int colour) { return piece_code(KNIGHT + (int)(m & 3), colour); }
+inline int promotion_piece(Move m, int colour) {
+    return piece_code(KNIGHT + (int)(m & MOVE_PROMOTION_PIECE), colour);
+}
 
 struct PlyState {
     PlyState* next;
@@ -194,7 +217,7 @@ inline U64 queen_attacks(int s, U64 occ) { return rook_attacks(s, occ) | bishop_
 // Zobrist keys and game history.
 extern U64 zobrist_piece[PIECE_CODES][64];
 extern U64 zobrist_ep[64];
-extern U64 zobrist_castling[16];
+extern U64 zobrist_castling[CASTLE_ALL + 1];
 extern U64 zobrist_side;
 
 // Draws the keys and empties the game history. The caller empties the

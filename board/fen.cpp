@@ -144,8 +144,7 @@ const char* fen_error(const char* fen) {
         if (popcount(f.pieces[piece_code(PAWN, colour)]) > 8)
             return "FEN refused: a side has more than 8 pawns";
     }
-    const U64 back_ranks = 0xFF000000000000FFULL;
-    if ((f.pieces[BLACK_PAWN] | f.pieces[WHITE_PAWN]) & back_ranks)
+    if ((f.pieces[BLACK_PAWN] | f.pieces[WHITE_PAWN]) & (RANK_1 | RANK_8))
         return "FEN refused: a pawn stands on the first or last rank";
     int waiting = f.side ^ 1;
     if (fen_attacks(&f, f.side, lowest_bit_index(f.pieces[piece_code(KING, waiting)]))) {
@@ -158,10 +157,14 @@ const char* fen_error(const char* fen) {
 static int usable_castling(const FenFields* f) {
     int rights = f->castling;
     const U64* pc = f->pieces;
-    if (!(pc[WHITE_KING] & (1ULL << 4)) || !(pc[WHITE_ROOK] & (1ULL << 7))) rights &= ~CASTLE_WK;
-    if (!(pc[WHITE_KING] & (1ULL << 4)) || !(pc[WHITE_ROOK] & (1ULL << 0))) rights &= ~CASTLE_WQ;
-    if (!(pc[BLACK_KING] & (1ULL << 60)) || !(pc[BLACK_ROOK] & (1ULL << 63))) rights &= ~CASTLE_BK;
-    if (!(pc[BLACK_KING] & (1ULL << 60)) || !(pc[BLACK_ROOK] & (1ULL << 56))) rights &= ~CASTLE_BQ;
+    if (!(pc[WHITE_KING] & square_bit(E1)) || !(pc[WHITE_ROOK] & square_bit(H1)))
+        rights &= ~CASTLE_WK;
+    if (!(pc[WHITE_KING] & square_bit(E1)) || !(pc[WHITE_ROOK] & square_bit(A1)))
+        rights &= ~CASTLE_WQ;
+    if (!(pc[BLACK_KING] & square_bit(E8)) || !(pc[BLACK_ROOK] & square_bit(H8)))
+        rights &= ~CASTLE_BK;
+    if (!(pc[BLACK_KING] & square_bit(E8)) || !(pc[BLACK_ROOK] & square_bit(A8)))
+        rights &= ~CASTLE_BQ;
     return rights;
 }
 
@@ -249,7 +252,7 @@ char* write_fen(PlyState* state) {
     if (rights & CASTLE_WQ) *p++ = 'Q';
     if (rights & CASTLE_BK) *p++ = 'k';
     if (rights & CASTLE_BQ) *p++ = 'q';
-    if (!(rights & 15)) *p++ = '-';
+    if (!(rights & CASTLE_ALL)) *p++ = '-';
     *p++ = ' ';
     if (state->ep_square) {
         *p++ = (char)('a' + (state->ep_square & 7));

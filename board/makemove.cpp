@@ -302,7 +302,8 @@ int play_move(Move move, int promotion, PlyState* game) {
     // Moves of the game must leave room for a full-depth search above them.
     if (search_info->history_index + 1 + MAX_PLY >= GAME_HISTORY_SIZE) return 0;
     int n = generate_moves(game);
-    Move mask = promotion ? 0xFFFF13 : 0xFFFF00;
+    const Move mask =
+        promotion ? MOVE_SQUARES | MOVE_PROMOTION | MOVE_PROMOTION_PIECE : MOVE_SQUARES;
     int i = 0;
     while (i < n && (game->moves[i] & mask) != move) i++;
     if (i == n) return 0;

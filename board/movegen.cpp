@@ -3,11 +3,10 @@
 
 static const int kingside_rights[2] = {CASTLE_BK, CASTLE_WK};
 static const int queenside_rights[2] = {CASTLE_BQ, CASTLE_WQ};
-static const U64 kingside_empty[2] = {0x6000000000000000ULL, 0x60ULL};
-static const U64 queenside_empty[2] = {0x0E00000000000000ULL, 0xEULL};
-
-static const U64 NOT_FILE_H = 0x7F7F7F7F7F7F7F7FULL;
-static const U64 NOT_FILE_A = 0xFEFEFEFEFEFEFEFEULL;
+static const U64 kingside_empty[2] = {square_bit(F8) | square_bit(G8),
+                                      square_bit(F1) | square_bit(G1)};
+static const U64 queenside_empty[2] = {square_bit(B8) | square_bit(C8) | square_bit(D8),
+                                       square_bit(B1) | square_bit(C1) | square_bit(D1)};
 
 static inline Move make_word(int piece, int from, int to, Move flags) {
     return ((Move)piece << 24) | ((Move)from << 16) | ((Move)to << 8) | flags;
@@ -142,11 +141,11 @@ static inline Move* start_list(PlyState* state, int own, U64 king_allowed, U64 e
 // Pawn captures onto `targets`, toward the h-file first.
 static inline Move* add_pawn_captures(Move* out, int own, U64 pawns, U64 targets) {
     if (own == WHITE) {
-        const U64 last = 0xFF00000000000000ULL;
+        const U64 last = RANK_8;
         out = add_pawn_row(out, own, ((pawns & NOT_FILE_H) << 9) & targets, 9, MOVE_CAPTURE, last);
         return add_pawn_row(out, own, ((pawns & NOT_FILE_A) << 7) & targets, 7, MOVE_CAPTURE, last);
     }
-    const U64 last = 0xFFULL;
+    const U64 last = RANK_1;
     out = add_pawn_row(out, own, ((pawns & NOT_FILE_H) >> 7) & targets, -7, MOVE_CAPTURE, last);
     return add_pawn_row(out, own, ((pawns & NOT_FILE_A) >> 9) & targets, -9, MOVE_CAPTURE, last);
 }
@@ -178,13 +177,13 @@ int generate_moves(PlyState* state) {
     U64 pawns = bitboards[piece_code(PAWN, own)];
     out = add_pawn_captures(out, own, pawns, enemy_occ & mask);
     if (own == WHITE) {
-        out = add_pawn_row(out, own, (pawns << 8) & empty & mask, 8, 0, 0xFF00000000000000ULL);
-        out = add_pawn_row(out, own, (pawns << 16) & 0xFF000000ULL & empty & (empty << 8) & mask,
-                           16, MOVE_DOUBLE_PUSH, 0);
+        out = add_pawn_row(out, own, (pawns << 8) & empty & mask, 8, 0, RANK_8);
+        out = add_pawn_row(out, own, (pawns << 16) & RANK_4 & empty & (empty << 8) & mask, 16,
+                           MOVE_DOUBLE_PUSH, 0);
     } else {
-        out = add_pawn_row(out, own, (pawns >> 8) & empty & mask, -8, 0, 0xFFULL);
-        out = add_pawn_row(out, own, (pawns >> 16) & 0xFF00000000ULL & empty & (empty >> 8) & mask,
-                           -16, MOVE_DOUBLE_PUSH, 0);
+        out = add_pawn_row(out, own, (pawns >> 8) & empty & mask, -8, 0, RANK_1);
+        out = add_pawn_row(out, own, (pawns >> 16) & RANK_5 & empty & (empty >> 8) & mask, -16,
+                           MOVE_DOUBLE_PUSH, 0);
     }
 
     int ep = state->ep_square;
@@ -210,9 +209,10 @@ int generate_captures(PlyState* state) {
     out = add_pawn_captures(out, own, pawns, enemy_occ & mask);
     // Pushes only onto the seventh and the last rank.
     if (own == WHITE)
-        out = add_pawn_row(out, own, (pawns << 8) & empty & mask & 0xFFFF000000000000ULL, 8, 0,
-                           0xFF00000000000000ULL);
-    else out = add_pawn_row(out, own, (pawns >> 8) & empty & mask & 0xFFFFULL, -8, 0, 0xFFULL);
+        out = add_pawn_row(out, own, (pawns << 8) & empty & mask & (RANK_7 | RANK_8), 8, 0, RANK_8);
+    else
+        out =
+            add_pawn_row(out, own, (pawns >> 8) & empty & mask & (RANK_1 | RANK_2), -8, 0, RANK_1);
     return finish_list(state, out);
 }
 

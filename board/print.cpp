@@ -3,7 +3,7 @@
 #include "platform/output.h"
 
 // Rights of each 4-bit value, highest bit first.
-static const char castling_text[16][5] = {
+static const char castling_text[CASTLE_ALL + 1][5] = {
     "-", "K", "Q", "QK", "k", "kK", "kQ", "kQK", "q", "qK", "qQ", "qQK", "qk", "qkK", "qkQ", "qkQK",
 };
 
@@ -24,7 +24,7 @@ void print_board(PlyState* state) {
     }
     send_text("\n");
     if (state->checkers) send_text("\ncheck!\n");
-    send_text("\ncastling: %s\n", castling_text[state->castling_rights & 15]);
+    send_text("\ncastling: %s\n", castling_text[state->castling_rights & CASTLE_ALL]);
 }
 
 void print_perft_move(Move move) {

@@ -15,7 +15,7 @@ void init_ply_ring() {
         PlyState* s = &ply_ring[i];
         s->checkers = 0;
         s->checker_square = 0;
-        s->castling_rights = 15;
+        s->castling_rights = CASTLE_ALL;
         s->ep_square = NO_SQUARE;
         s->key = 0;
         s->board_key = 0;

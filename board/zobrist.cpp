@@ -3,16 +3,16 @@
 
 U64 zobrist_piece[PIECE_CODES][64];
 U64 zobrist_ep[64];
-U64 zobrist_castling[16];
+U64 zobrist_castling[CASTLE_ALL + 1];
 U64 zobrist_side;
 
 void init_zobrist() {
     for (int piece = 0; piece < PIECE_CODES; piece++)
         for (int sq = 0; sq < 64; sq++) zobrist_piece[piece][sq] = random_u64();
     // Only ranks 3 and 6 can hold an en-passant target; the rest stay 0.
-    for (int sq = 16; sq <= 23; sq++) zobrist_ep[sq] = random_u64();
-    for (int sq = 40; sq <= 47; sq++) zobrist_ep[sq] = random_u64();
-    for (int rights = 0; rights < 16; rights++) zobrist_castling[rights] = random_u64();
+    for (int sq = A3; sq <= H3; sq++) zobrist_ep[sq] = random_u64();
+    for (int sq = A6; sq <= H6; sq++) zobrist_ep[sq] = random_u64();
+    for (int rights = 0; rights <= CASTLE_ALL; rights++) zobrist_castling[rights] = random_u64();
     zobrist_side = random_u64();
     clear_game_history();
 }
@@ -24,7 +24,8 @@ U64 compute_key(PlyState* state) {
     }
     if (side_to_move == WHITE) key ^= zobrist_side;
     state->board_key = key;
-    return key ^ zobrist_castling[state->castling_rights & 15] ^ zobrist_ep[state->ep_square & 63];
+    return key ^ zobrist_castling[state->castling_rights & CASTLE_ALL] ^
+           zobrist_ep[state->ep_square & 63];
 }
 
 void clear_game_history() {

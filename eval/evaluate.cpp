@@ -47,14 +47,21 @@ const int rook_behind[15] = {-5, -1, -1, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6};
 const int queen_ahead[15] = {-1, -1, -1, 0, 0, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3};
 const int queen_behind[15] = {-2, -1, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 3};
 
-const U64 CENTRE = 0x1818000000ULL;  // d4 e4 d5 e5
-const U64 RING = 0x3c24243c0000ULL;  // the twelve squares around the centre
-const U64 NOT_A_FILE = 0xfefefefefefefefeULL;
-const U64 NOT_H_FILE = 0x7f7f7f7f7f7f7f7fULL;
-const U64 FILE_A = 0x0101010101010101ULL, FILE_B = FILE_A << 1, FILE_C = FILE_A << 2;
-const U64 FILE_F = FILE_A << 5, FILE_G = FILE_A << 6, FILE_H = FILE_A << 7;
-const U64 KING_FILES_D_TO_H = 0xf8f8f8f8f8f8f8f8ULL;
-const U64 KING_FILES_A_TO_E = 0x1f1f1f1f1f1f1f1fULL;
+const U64 CENTRE = square_bit(D4) | square_bit(E4) | square_bit(D5) | square_bit(E5);
+const U64 RING = 0x3c24243c0000ULL;  // the twelve squares around the centre, c3-f3 to c6-f6
+const U64 KING_FILES_D_TO_H = FILE_D | FILE_E | FILE_F | FILE_G | FILE_H;
+const U64 KING_FILES_A_TO_E = FILE_A | FILE_B | FILE_C | FILE_D | FILE_E;
+// Squares seen from white; rel<C> turns them to black's side.
+const U64 PIECE_HOMES = square_bit(B1) | square_bit(C1) | square_bit(D1) | square_bit(F1) |
+                        square_bit(G1);  // knights, bishops and queen before they move
+const U64 QUEENSIDE_CORNER = square_bit(A1) | square_bit(B1) | square_bit(C1);
+const U64 QUEENSIDE_CORNER_PAWNS = square_bit(A2) | square_bit(B2);
+const U64 KINGSIDE_CORNER = square_bit(G1) | square_bit(H1);
+const U64 KINGSIDE_CORNER_PAWNS = square_bit(G2) | square_bit(H2);
+const U64 CASTLED_SQUARES =
+    QUEENSIDE_CORNER | KINGSIDE_CORNER | KINGSIDE_CORNER_PAWNS | square_bit(H3);
+const U64 CENTRE_PAWN_SQUARES = square_bit(D2) | square_bit(E2) | square_bit(D3) | square_bit(E3);
+const U64 ENEMY_HALF = RANK_5 | RANK_6 | RANK_7 | RANK_8;
 
 // The same squares seen from black: ranks swapped.
 constexpr U64 flip(U64 b) {
@@ -87,8 +94,8 @@ inline U64 ahead_of(U64 b) {
 }
 
 // Ranks above / below the rank of square s (empty past the edge).
-inline U64 ranks_above(int s) { return ~0xFFULL << (8 * (s >> 3)); }
-inline U64 ranks_below(int s) { return 0x00FFFFFFFFFFFFFFULL >> (8 * (7 - (s >> 3))); }
+inline U64 ranks_above(int s) { return ~RANK_1 << (8 * (s >> 3)); }
+inline U64 ranks_below(int s) { return ~RANK_8 >> (8 * (7 - (s >> 3))); }
 
 // The evaluation counts bits at every turn. A processor with POPCNT counts
 // them in one instruction, so the terms are built twice, once for such

@@ -139,13 +139,13 @@ void build_tropism(int origin, int piece_type) {
 }
 
 void init_square_tables() {
-    for (int sq = 0; sq < 64; sq++) castling_masks[sq] = 15;
-    castling_masks[0] = 13;   // a1
-    castling_masks[4] = 12;   // e1
-    castling_masks[7] = 14;   // h1
-    castling_masks[56] = 7;   // a8
-    castling_masks[60] = 3;   // e8
-    castling_masks[63] = 11;  // h8
+    for (int sq = 0; sq < 64; sq++) castling_masks[sq] = CASTLE_ALL;
+    castling_masks[A1] = CASTLE_ALL & ~CASTLE_WQ;
+    castling_masks[E1] = CASTLE_BK | CASTLE_BQ;
+    castling_masks[H1] = CASTLE_ALL & ~CASTLE_WK;
+    castling_masks[A8] = CASTLE_ALL & ~CASTLE_BQ;
+    castling_masks[E8] = CASTLE_WK | CASTLE_WQ;
+    castling_masks[H8] = CASTLE_ALL & ~CASTLE_BK;
     for (int sq = 0; sq < 64; sq++)
         for (int type = KNIGHT; type <= QUEEN; type++) build_tropism(sq, type);
 }
