@@ -65,13 +65,13 @@ void hash_clear() {
 
 HashEntry* hash_probe(PlyState* state) {
     if (hash_table->count == 0) return nullptr;
-    HashEntry* e = &hash_table->entries[state->key & (U64)(hash_table->count - 1)];
+    HashEntry* e = hash_slot(state->key);
     return e->key == state->key ? e : nullptr;
 }
 
 void hash_store(Move move, int score, int bound, int depth, PlyState* state) {
     if (hash_table->count == 0) return;
-    HashEntry* e = &hash_table->entries[state->key & (U64)(hash_table->count - 1)];
+    HashEntry* e = hash_slot(state->key);
     if (e->generation == (unsigned int)hash_generation && e->depth > depth) return;
     // Mate scores are kept relative to the node so they hold at any ply.
     if (score > MATE_BOUND) score += search_info->ply;
@@ -87,7 +87,7 @@ void hash_store(Move move, int score, int bound, int depth, PlyState* state) {
 void hash_probe_bounds(int* alpha, int* beta, Move* hash_move, int depth, PlyState* state) {
     *hash_move = 0;
     if (hash_table->count == 0) return;
-    const HashEntry* e = &hash_table->entries[state->key & (U64)(hash_table->count - 1)];
+    const HashEntry* e = hash_slot(state->key);
     if (e->key != state->key) return;
     *hash_move = e->move;
     if (e->generation != (unsigned int)hash_generation || e->depth <= depth) return;

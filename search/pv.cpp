@@ -5,9 +5,11 @@
 
 PvEntry pv_table[PV_TABLE_SIZE];
 
+static inline PvEntry* pv_slot(U64 key) { return &pv_table[key & (PV_TABLE_SIZE - 1)]; }
+
 // One slot per key, no probing: a newer store simply takes the slot over.
 void pv_store(U64 key, U64 child_key, Move move) {
-    PvEntry* e = &pv_table[key & (PV_TABLE_SIZE - 1)];
+    PvEntry* e = pv_slot(key);
     e->key = key;
     e->child_key = child_key;
     e->move = move;
@@ -20,7 +22,7 @@ void pv_to_text(char* buffer) {
     U64 k = root;
     int written = 0;
     while (k != 0) {
-        const PvEntry* e = &pv_table[k & (PV_TABLE_SIZE - 1)];
+        const PvEntry* e = pv_slot(k);
         if (e->move == 0 || e->key != k) break;
         const char* text = move_to_text(e->move);
         size_t len = strlen(text);
