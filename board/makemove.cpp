@@ -91,7 +91,8 @@ static inline void put_back_victim(int victim, int square, int enemy) {
     material[enemy] += piece_values[victim];
 }
 
-// The other kinds of move for undo_board, kept out of its short path.
+// The other kinds of move for undo_board, kept out of its short path. The
+// generators write no other flags than the cases of its switch and undo_board's two.
 static void undo_special(Move m, int victim);
 
 // Puts the board back as it was before move m (the bitboards, occupancies,
@@ -142,11 +143,6 @@ static void undo_special(Move m, int victim) {
             if (m & MOVE_CAPTURE) put_back_victim(victim, to, enemy);
             break;
         }
-        default:
-            bitboards[piece] ^= both;
-            occupancy[own] ^= both;
-            mailbox[from] = piece;
-            break;
     }
 }
 
