@@ -50,6 +50,7 @@ static int castling_path_attacked(int king, int from, int to, PlyState* child) {
     return attacked;
 }
 
+// The rook's squares before and after castling from `from` to `to`.
 static inline void castle_rook_squares(int from, int to, int* rook_from, int* rook_to) {
     if (to > from) {
         *rook_from = to + 1;
@@ -60,90 +61,78 @@ static inline void castle_rook_squares(int from, int to, int* rook_from, int* ro
     }
 }
 
-// Moves the king and its rook between their squares before and after castling,
-// either way, on the bitboards; answers the rook's code and squares.
-static inline int toggle_castling(int king, int from, int to, int* rook_from, int* rook_to) {
-    const int own = piece_colour(king), rook = piece_code(ROOK, own);
-    castle_rook_squares(from, to, rook_from, rook_to);
-    const U64 both = (1ULL << from) | (1ULL << to),
-              rook_both = (1ULL << *rook_from) | (1ULL << *rook_to);
-    bitboards[king] ^= both;
-    bitboards[rook] ^= rook_both;
-    occupancy[own] ^= both ^ rook_both;
-    return rook;
+// The pawn that an en-passant capture takes stands beside the mover: on the
+// file of the target square and the rank of the from square.
+static inline int en_passant_victim(int from, int to) { return (to & 7) | (from & 56); }
+
+// Every move is built from these three. Each keeps the piece's bitboard, its
+// side's occupancy and the material sums in step and answers its part of the
+// key. A vacated square keeps its stale mailbox code: the mailbox counts only
+// where a piece stands. Kings only ever shift, so the sums never count them.
+
+// Puts `piece` on the empty `square`.
+static inline U64 put_piece(int piece, int square) {
+    const U64 bit = square_bit(square);
+    const int colour = piece_colour(piece);
+    bitboards[piece] ^= bit;
+    occupancy[colour] ^= bit;
+    mailbox[square] = piece;
+    material[colour] += piece_values[piece];
+    return zobrist_piece[piece][square];
 }
 
-// Takes the enemy `victim` off `square`; answers its part of the key.
-static inline U64 take_victim(int victim, int square, int enemy) {
-    const U64 bit = 1ULL << square;
-    bitboards[victim] ^= bit;
-    occupancy[enemy] ^= bit;
-    material[enemy] -= piece_values[victim];
-    return zobrist_piece[victim][square];
+// Takes `piece` off `square`.
+static inline U64 remove_piece(int piece, int square) {
+    const U64 bit = square_bit(square);
+    const int colour = piece_colour(piece);
+    bitboards[piece] ^= bit;
+    occupancy[colour] ^= bit;
+    material[colour] -= piece_values[piece];
+    return zobrist_piece[piece][square];
 }
 
-// Puts a taken `victim` back on `square`.
-static inline void put_back_victim(int victim, int square, int enemy) {
-    const U64 bit = 1ULL << square;
-    bitboards[victim] ^= bit;
-    occupancy[enemy] ^= bit;
-    mailbox[square] = victim;
-    material[enemy] += piece_values[victim];
+// Moves `piece` from `from` to the empty `to`.
+static inline U64 shift_piece(int piece, int from, int to) {
+    const U64 both = square_bit(from) | square_bit(to);
+    bitboards[piece] ^= both;
+    occupancy[piece_colour(piece)] ^= both;
+    mailbox[to] = piece;
+    return zobrist_piece[piece][from] ^ zobrist_piece[piece][to];
 }
 
-// The other kinds of move for undo_board, kept out of its short path. The
-// generators write no other flags than the cases of its switch and undo_board's two.
-static void undo_special(Move m, int victim);
+// The kinds of move other than the plain and the double step, for undo_board,
+// kept out of its short path.
+static void undo_special(Move m, int victim) {
+    const Move kind = m & MOVE_FLAGS;
+    const int piece = move_piece(m), from = move_from(m), to = move_to(m);
+    const int own = piece_colour(piece);
+    if (kind == MOVE_CASTLING) {
+        int rook_from, rook_to;
+        castle_rook_squares(from, to, &rook_from, &rook_to);
+        shift_piece(piece, to, from);
+        shift_piece(piece_code(ROOK, own), rook_to, rook_from);
+        return;
+    }
+    if (kind & MOVE_PROMOTION) {
+        remove_piece(promotion_piece(m, own), to);
+        put_piece(piece, from);
+    } else {
+        shift_piece(piece, to, from);
+    }
+    if (kind == MOVE_EN_PASSANT) put_piece(piece_code(PAWN, own ^ 1), en_passant_victim(from, to));
+    else if (kind & MOVE_CAPTURE) put_piece(victim, to);
+}
 
 // Puts the board back as it was before move m (the bitboards, occupancies,
 // mailbox and material); `victim` is what m took.
 static inline void undo_board(Move m, int victim) {
-    const Move flags = m & MOVE_FLAGS;
-    if (flags == 0 || flags == MOVE_DOUBLE_PUSH) {
+    const Move kind = m & MOVE_FLAGS;
+    if (kind == 0 || kind == MOVE_DOUBLE_PUSH) {
         // Most moves: one piece back from its target.
-        const int piece = move_piece(m), from = move_from(m);
-        const U64 both = (1ULL << from) | (1ULL << move_to(m));
-        bitboards[piece] ^= both;
-        occupancy[piece_colour(piece)] ^= both;
-        mailbox[from] = piece;
+        shift_piece(move_piece(m), move_to(m), move_from(m));
         return;
     }
     undo_special(m, victim);
-}
-
-static void undo_special(Move m, int victim) {
-    int piece = move_piece(m), from = move_from(m), to = move_to(m);
-    int own = piece_colour(piece), enemy = own ^ 1;
-    U64 from_bit = 1ULL << from, to_bit = 1ULL << to, both = from_bit | to_bit;
-    switch (m & MOVE_FLAGS) {
-        case MOVE_CAPTURE:
-        case MOVE_EN_PASSANT:
-            bitboards[piece] ^= both;
-            occupancy[own] ^= both;
-            mailbox[from] = piece;
-            if ((m & MOVE_FLAGS) == MOVE_EN_PASSANT)
-                put_back_victim(piece_code(PAWN, enemy), (to & 7) | (from & 56), enemy);
-            else put_back_victim(victim, to, enemy);
-            break;
-        case MOVE_CASTLING: {
-            int rook_from, rook_to;
-            const int rook = toggle_castling(piece, from, to, &rook_from, &rook_to);
-            mailbox[from] = piece;
-            mailbox[rook_from] = rook;
-            break;
-        }
-        case MOVE_PROMOTION:
-        case MOVE_PROMOTION | MOVE_CAPTURE: {
-            int promoted = promotion_piece(m, own);
-            bitboards[promoted] ^= to_bit;
-            bitboards[piece] ^= from_bit;
-            occupancy[own] ^= both;
-            mailbox[from] = piece;
-            material[own] += piece_values[piece] - piece_values[promoted];
-            if (m & MOVE_CAPTURE) put_back_victim(victim, to, enemy);
-            break;
-        }
-    }
 }
 
 Move make_move(int index, PlyState* parent, PlyState* child) {
@@ -159,66 +148,48 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
     // Parent and child may be one record: read the parent's fields first.
     int rights = castling_masks[from] & castling_masks[to] & parent->castling_rights;
     U64 key = parent->board_key ^ zobrist_side;
-    U64 from_bit = 1ULL << from, to_bit = 1ULL << to, both = from_bit | to_bit;
+    const U64 from_bit = square_bit(from);
     int ep = NO_SQUARE;
+    const Move kind = m & MOVE_FLAGS;
     // Out of check (the generator counted the checkers of this very position),
     // a move of a piece other than the king that takes no pawn beside it can
     // only uncover a slider on the king: captures and promotions included.
     const int discovery_only =
-        parent->checkers == 0 && piece_type(piece) != KING && (m & MOVE_FLAGS) != MOVE_EN_PASSANT;
+        parent->checkers == 0 && piece_type(piece) != KING && kind != MOVE_EN_PASSANT;
 
-    switch (m & MOVE_FLAGS) {
+    switch (kind) {
         case MOVE_CASTLING: {
             if (castling_path_attacked(piece, from, to, child)) return 0;
             int rook_from, rook_to;
-            const int rook = toggle_castling(piece, from, to, &rook_from, &rook_to);
-            mailbox[to] = piece;
-            mailbox[rook_to] = rook;
-            key ^= zobrist_piece[piece][from] ^ zobrist_piece[piece][to] ^
-                   zobrist_piece[rook][rook_from] ^ zobrist_piece[rook][rook_to];
+            castle_rook_squares(from, to, &rook_from, &rook_to);
+            key ^= shift_piece(piece, from, to) ^
+                   shift_piece(piece_code(ROOK, own), rook_from, rook_to);
             resets_clock = 0;
             break;
         }
         case MOVE_CAPTURE:
-        case MOVE_EN_PASSANT: {
-            // En passant takes the pawn beside the empty target square.
-            const int en_passant = (m & MOVE_FLAGS) == MOVE_EN_PASSANT;
-            const int victim = en_passant ? piece_code(PAWN, enemy) : mailbox[to];
-            parent->captured = victim;
-            bitboards[piece] ^= both;
-            occupancy[own] ^= both;
-            mailbox[to] = piece;
-            key ^= zobrist_piece[piece][from] ^ zobrist_piece[piece][to] ^
-                   take_victim(victim, en_passant ? (to & 7) | (from & 56) : to, enemy);
+            // The victim is read before the mover lands on its square.
+            parent->captured = mailbox[to];
+            key ^= remove_piece(parent->captured, to) ^ shift_piece(piece, from, to);
             break;
-        }
+        case MOVE_EN_PASSANT:
+            parent->captured = piece_code(PAWN, enemy);
+            key ^= remove_piece(parent->captured, en_passant_victim(from, to)) ^
+                   shift_piece(piece, from, to);
+            break;
+        case MOVE_PROMOTION | MOVE_CAPTURE:
+            parent->captured = mailbox[to];
+            key ^= remove_piece(parent->captured, to);
+            [[fallthrough]];
         case MOVE_PROMOTION:
-        case MOVE_PROMOTION | MOVE_CAPTURE: {
-            int promoted = promotion_piece(m, own);
-            if (m & MOVE_CAPTURE) {
-                parent->captured = mailbox[to];
-                key ^= take_victim(parent->captured, to, enemy);
-            }
-            bitboards[piece] ^= from_bit;
-            bitboards[promoted] ^= to_bit;
-            occupancy[own] ^= both;
-            mailbox[to] = promoted;
-            material[own] += piece_values[promoted] - piece_values[piece];
-            key ^= zobrist_piece[piece][from] ^ zobrist_piece[promoted][to];
+            key ^= remove_piece(piece, from) ^ put_piece(promotion_piece(m, own), to);
             break;
-        }
         case MOVE_DOUBLE_PUSH:
-            bitboards[piece] ^= both;
-            occupancy[own] ^= both;
-            mailbox[to] = piece;
-            key ^= zobrist_piece[piece][from] ^ zobrist_piece[piece][to];
+            key ^= shift_piece(piece, from, to);
             ep = (from + to) / 2;
             break;
         default:
-            bitboards[piece] ^= both;
-            occupancy[own] ^= both;
-            mailbox[to] = piece;
-            key ^= zobrist_piece[piece][from] ^ zobrist_piece[piece][to];
+            key ^= shift_piece(piece, from, to);
             resets_clock = piece_type(piece) == PAWN;
             break;
     }
