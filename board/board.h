@@ -1,5 +1,6 @@
 // Board state, records, attack tables and the move machinery shared by the whole engine.
 #pragma once
+#include <cassert>
 #include <cstdio>
 
 typedef unsigned long long U64;
@@ -140,6 +141,9 @@ inline int piece_at(int square) {
 }
 
 void init_ply_ring();
+// Whether the board globals agree with each other: for assertions, as it walks
+// the whole board (see board/records.cpp).
+int board_is_consistent();
 
 // Attack tables and bit operations.
 extern U64 knight_attacks[64];
@@ -165,6 +169,7 @@ inline int lowest_bit_index(U64 b) {
 // Takes the lowest square out of a non-empty set and answers it: the step of
 // every walk over a set, lowest square first.
 inline int pop_lowest(U64& b) {
+    assert(b != 0);
     const int square = lowest_bit_index(b);
     b &= b - 1;
     return square;

@@ -74,6 +74,7 @@ static inline int en_passant_victim(int from, int to) { return (to & 7) | (from 
 static inline U64 put_piece(int piece, int square) {
     const U64 bit = square_bit(square);
     const int colour = piece_colour(piece);
+    assert(piece_type(piece) != KING && !((occupancy[BLACK] | occupancy[WHITE]) & bit));
     bitboards[piece] ^= bit;
     occupancy[colour] ^= bit;
     mailbox[square] = piece;
@@ -85,6 +86,7 @@ static inline U64 put_piece(int piece, int square) {
 static inline U64 remove_piece(int piece, int square) {
     const U64 bit = square_bit(square);
     const int colour = piece_colour(piece);
+    assert(piece_type(piece) != KING && (bitboards[piece] & bit));
     bitboards[piece] ^= bit;
     occupancy[colour] ^= bit;
     material[colour] -= piece_values[piece];
@@ -93,6 +95,8 @@ static inline U64 remove_piece(int piece, int square) {
 
 // Moves `piece` from `from` to the empty `to`.
 static inline U64 shift_piece(int piece, int from, int to) {
+    assert((bitboards[piece] & square_bit(from)) &&
+           !((occupancy[BLACK] | occupancy[WHITE]) & square_bit(to)));
     const U64 both = square_bit(from) | square_bit(to);
     bitboards[piece] ^= both;
     occupancy[piece_colour(piece)] ^= both;
@@ -223,6 +227,7 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
     }
     if (in_check) {
         undo_board(m, parent->captured);
+        assert(board_is_consistent());
         return 0;
     }
 
@@ -236,6 +241,10 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
     side_to_move = enemy;
     push_history(child->key, old_clock);
     si->ply++;
+    // A move into the next record must stay inside the ring; the game's own
+    // moves (parent and child one record) do not count as plies of a search.
+    assert(child == parent || (child == parent->next && si->ply < MAX_PLY));
+    assert(board_is_consistent());
     return m;
 }
 
@@ -245,6 +254,7 @@ void unmake_move(int index, PlyState* parent) {
     search_info->ply--;
     pop_history();
     undo_board(m, parent->captured);
+    assert(board_is_consistent());
 }
 
 void make_null_move(PlyState* parent, PlyState* child) {
@@ -255,6 +265,7 @@ void make_null_move(PlyState* parent, PlyState* child) {
     child->key = parent->key ^ zobrist_side ^ zobrist_ep[parent->ep_square];
     side_to_move ^= 1;
     si->ply++;
+    assert(child == parent->next && si->ply < MAX_PLY);
     int old_clock = si->halfmove_clock++;
     push_history(child->key, old_clock);
 }

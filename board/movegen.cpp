@@ -151,6 +151,7 @@ static inline Move* add_pawn_captures(Move* out, int own, U64 pawns, U64 targets
 }
 
 static inline int finish_list(PlyState* state, Move* out) {
+    assert(out - state->moves <= MAX_MOVES);
     return state->move_count = (int)(out - state->moves);
 }
 

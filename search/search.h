@@ -35,7 +35,9 @@ void hash_store(Move move, int score, int bound, int depth, PlyState* state);
 void hash_probe_bounds(int* alpha, int* beta, Move* hash_move, int depth, PlyState* state);
 // The slot of a key in a table that has entries.
 inline HashEntry* hash_slot(U64 key) {
-    return &hash_table->entries[key & (U64)(hash_table->count - 1)];
+    const U64 index = key & (U64)(hash_table->count - 1);
+    assert(hash_table->entries && index < (U64)hash_table->count);
+    return &hash_table->entries[index];
 }
 // Starts loading the slot of a key that will be looked up soon.
 inline void hash_prefetch(U64 key) {
