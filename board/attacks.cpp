@@ -1,4 +1,4 @@
-// Fixed attack sets of the leaping pieces and pawns, and the squares between two aligned squares.
+// The fixed attack sets of leapers and pawns, the squares between two squares, the slider lines.
 #include "board/board.h"
 
 U64 knight_attacks[64];

@@ -140,6 +140,7 @@ inline int piece_at(int square) {
     return code;
 }
 
+// Links the ring of per-ply records and resets them, and empties the board.
 void init_ply_ring();
 // Whether the board globals agree with each other: for assertions, as it walks
 // the whole board (see board/records.cpp).

@@ -1,5 +1,5 @@
-// Magic bitboards for rooks and bishops, and the "magics.txt" cache that spares
-// later starts the random search.
+// Magic bitboards for rooks and bishops, and the "magics.txt" cache of their tables.
+// The cache spares later starts the random search.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-// The board globals, and the reset of the per-ply records and the board.
+// The board globals, the reset of the per-ply records and the board, and the board's self-check.
 #include "board/board.h"
 
 U64 bitboards[PIECE_CODES];

@@ -9,6 +9,7 @@ extern int rook_tropism[64][64];
 extern int queen_tropism[64][64];
 
 void init_piece_square_tables();
+// The castling masks that make_move reads, and the king-tropism tables.
 void init_square_tables();
 void build_tropism(int origin, int piece_type);
 int evaluate(PlyState* state);

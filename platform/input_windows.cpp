@@ -1,5 +1,4 @@
-// Windows test for waiting input: the runtime's buffer, then the pipe or the
-// console behind standard input.
+// Windows test for waiting input: the runtime's buffer, then the pipe or console behind stdin.
 #include <windows.h>
 #include <cstdio>
 #include "platform/platform.h"

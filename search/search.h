@@ -1,5 +1,4 @@
-// Transposition and principal-variation tables, exchange evaluation, move
-// ordering, time control and the searches.
+// The search: its tables, exchange evaluation, move ordering, time control and the searches.
 #pragma once
 #include "board/board.h"
 
