@@ -1,20 +1,41 @@
-// Linux test for waiting input: what the stdio buffer still holds, else select.
+// Linux standard input: select tells whether a read would wait, read takes
+// what is there.
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/select.h>
-#include <cstdio>
+#include <unistd.h>
 #include "platform/platform.h"
 
-// glibc keeps the unread part of its buffer between these two pointers.
-int stdin_buffered_bytes() { return (int)(stdin->_IO_read_end - stdin->_IO_read_ptr); }
+void prepare_standard_streams() {
+    // In order: each closed descriptor is then the lowest free one, which open takes.
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int null_fd = open("/dev/null", O_RDWR);
+        if (null_fd > fd) {
+            dup2(null_fd, fd);
+            close(null_fd);
+        }
+    }
+}
 
-int input_available() {
-    // Two lines written together arrive in one read; the second one waits in
-    // the stdio buffer where select cannot see it.
-    if (stdin_buffered_bytes() > 0) return 1;
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(fileno(stdin), &readable);
-    struct timeval no_wait = {0, 0};
-    // A failed select leaves the set as filled, so the read decides.
-    select(16, &readable, nullptr, nullptr, &no_wait);
-    return FD_ISSET(fileno(stdin), &readable) ? 1 : 0;
+int stdin_read(char* buffer, int room, int wait) {
+    for (;;) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(0, &readable);
+        struct timeval no_wait = {0, 0};
+        int ready = select(1, &readable, nullptr, nullptr, wait ? nullptr : &no_wait);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return -1;
+        if (ready == 0) return 0;
+        ssize_t got = read(0, buffer, (size_t)room);
+        if (got > 0) return (int)got;
+        if (got == 0) return -1;
+        // A descriptor left non-blocking by the parent says "try again".
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (!wait) return 0;
+            continue;
+        }
+        return -1;
+    }
 }

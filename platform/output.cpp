@@ -2,13 +2,26 @@
 #include "platform/output.h"
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 void send_text(const char* format, ...) {
     char buffer[4096];
-    va_list args;
+    va_list args, again;
     va_start(args, format);
-    vsnprintf(buffer, sizeof buffer, format, args);
+    va_copy(again, args);
+    const int length = vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    fputs(buffer, stdout);
+    if (length >= (int)sizeof buffer) {
+        // A long echo (a move list) is written whole, never cut.
+        char* whole = (char*)malloc((size_t)length + 1);
+        if (whole) {
+            vsnprintf(whole, (size_t)length + 1, format, again);
+            fputs(whole, stdout);
+            free(whole);
+        }
+    } else if (length >= 0) {
+        fputs(buffer, stdout);
+    }
+    va_end(again);
     fflush(stdout);
 }

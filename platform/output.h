@@ -1,7 +1,7 @@
 // The output helper: every line the engine prints goes through send_text.
 #pragma once
 
-// Formats like printf into a 4096-byte buffer, writes it to standard output and flushes.
+// Formats like printf, writes the text to standard output and flushes.
 void send_text(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))

@@ -1,11 +1,16 @@
 // What differs between the Linux and the Windows programs.
 #pragma once
 
-// Nonzero when a line can be read from standard input without waiting.
-int input_available();
+// Gives every closed standard descriptor (0, 1, 2) the null device, so that no
+// file the engine opens later takes its place, and readies standard input
+// (binary mode and the console on Windows). The first thing start-up does.
+void prepare_standard_streams();
 
-// Bytes that the runtime has buffered from standard input and not handed out yet.
-int stdin_buffered_bytes();
+// Reads what standard input holds, at most `room` bytes, into `buffer`:
+// answers the count, 0 when nothing waits, -1 at the end of input (or when it
+// cannot be read). Without `wait` it never waits; with it, it waits for the
+// first byte or the end. A console hands its input over a whole line at a time.
+int stdin_read(char* buffer, int room, int wait);
 
 // Elapsed wall-clock milliseconds since an arbitrary start.
 int clock_ms();

@@ -15,15 +15,10 @@ extern const char AUTHOR[] = "the Vok developers";
 FILE* report_file;
 int go_enabled = 1;
 
-// Lines are read 2039 characters at a time; the rest of a longer line comes
-// as the next line.
-static const int LINE_BUFFER = 2048;
-static const int LINE_LIMIT = 2040;
-
 // The search polls at nearly every node, and asking the system whether input
 // waits is a system call (PeekNamedPipe on Windows) that would cost more than
 // the node. So a search asks it once per clock millisecond, and at least every
-// SEARCH_ASK_POLLS polls; a line already in the runtime's buffer is seen at once.
+// SEARCH_ASK_POLLS polls; a line already in the engine's buffer is seen at once.
 static const int SEARCH_ASK_POLLS = 1024;
 static int search_asked, search_ask_clock, search_polls;
 
@@ -38,11 +33,6 @@ static void log_line(const char* format, const char* line) {
 static void close_log() {
     if (report_file) fclose(report_file);
     report_file = nullptr;
-}
-
-static void cut_line(char* line) {
-    char* end = strchr(line, '\n');
-    if (end) *end = 0;
 }
 
 const char* find_after(const char* text, const char* key) {
@@ -63,16 +53,23 @@ int parse_int(const char* text) {
     return (int)value;
 }
 
+static void refuse_long_line() {
+    send_text("info string Line of more than %i characters ignored\n", INPUT_LINE_LIMIT);
+}
+
 void uci_handshake() {
-    static char line[LINE_BUFFER];
-    memset(line, 0, sizeof line);
+    static char line[INPUT_LINE_LIMIT + 1];
     for (;;) {
-        if (!fgets(line, LINE_LIMIT, stdin)) {
+        const int length = input_line(line);
+        if (length == INPUT_END) {
             // End of input: nothing will ever ask for "uci".
             close_log();
             exit(0);
         }
-        cut_line(line);
+        if (length == INPUT_TOO_LONG) {
+            refuse_long_line();
+            continue;
+        }
         log_line("[[%s", line);
         if (find_after(line, "quit")) {
             close_log();
@@ -200,7 +197,7 @@ static void serve_fen(PlyState* state) {
 
 static int input_waiting() {
     if (go_enabled) return input_available();
-    if (stdin_buffered_bytes() > 0) return 1;
+    if (input_buffered()) return 1;
     if (search_asked && latest_clock == search_ask_clock && ++search_polls < SEARCH_ASK_POLLS)
         return 0;
     search_asked = 1;
@@ -209,23 +206,24 @@ static int input_waiting() {
     return input_available();
 }
 
-int poll_commands(PlyState* state) {
-    char line[LINE_BUFFER];
-    int cleared = 0;
+// End of input ends the engine as "quit" does.
+static int serve_end_of_input() {
+    close_log();
+    search_info->state = SEARCH_QUIT;
+    return 1;
+}
+
+// The line buffer is large, so it lives in this call only, which runs when a
+// line waits, not in every poll of a search.
+static int serve_lines(PlyState* state) {
+    char line[INPUT_LINE_LIMIT + 1];
     for (;;) {
-        if (search_info->state == SEARCH_QUIT) return 1;
-        if (!input_waiting()) return 0;
-        if (!cleared) {
-            memset(line, 0, sizeof line);
-            cleared = 1;
+        const int length = input_line(line);
+        if (length == INPUT_END) return serve_end_of_input();
+        if (length == INPUT_TOO_LONG) {
+            refuse_long_line();
+            return 0;
         }
-        if (!fgets(line, LINE_LIMIT, stdin)) {
-            // End of input ends the engine as "quit" does.
-            close_log();
-            search_info->state = SEARCH_QUIT;
-            return 1;
-        }
-        cut_line(line);
         log_line("[[%s\n", line);
 
         const char* args;
@@ -241,7 +239,8 @@ int poll_commands(PlyState* state) {
         if ((args = find_after(line, "position ")) && serve_position(args, state)) return 0;
         if ((args = find_after(line, "go"))) {
             serve_go(args, state);
-            return 0;
+            // "quit" may have come during the search.
+            return search_info->state == SEARCH_QUIT;
         }
         if ((args = find_after(line, "setoption name "))) {
             serve_setoption(args);
@@ -277,7 +276,14 @@ int poll_commands(PlyState* state) {
             return 0;
         }
         // No command word: take the next waiting line.
+        if (!input_waiting()) return 0;
     }
+}
+
+int poll_commands(PlyState* state) {
+    if (search_info->state == SEARCH_QUIT) return 1;
+    if (!input_waiting()) return 0;
+    return serve_lines(state);
 }
 
 void init_engine() {
@@ -296,7 +302,7 @@ void init_engine() {
 }
 
 void start_engine() {
-    input_available();  // the Windows test prepares the console on its first call
+    prepare_standard_streams();
     srand(1502314);
     hash_generation = 0;
     report_file = fopen("report.txt", "wb");

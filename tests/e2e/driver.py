@@ -150,14 +150,19 @@ def kill_left_in(folder):
 class Session:
     """One start of the program in the case's directory."""
 
-    def __init__(self, program, cwd, log):
+    def __init__(self, program, cwd, log, closed=()):
         self.program = program
         self.log = log
         self.cwd = cwd
         self.stderr = open(os.path.join(cwd, ".stderr"), "wb")
+        # A closed standard descriptor is closed in the child just before it starts.
+        streams = [subprocess.PIPE, subprocess.PIPE, self.stderr]
+        for fd in closed:
+            streams[fd] = None
         self.proc = subprocess.Popen(program.command(), cwd=cwd,
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=self.stderr)
+                                     stdin=streams[0], stdout=streams[1], stderr=streams[2],
+                                     preexec_fn=(lambda: [os.close(fd) for fd in closed])
+                                     if closed else None)
         self.lines = queue.Queue()
         self.seen = []
         self.reader = threading.Thread(target=self._read, daemon=True)
@@ -165,7 +170,7 @@ class Session:
 
     def _read(self):
         pending = b""
-        while True:
+        while self.proc.stdout is not None:
             chunk = self.proc.stdout.read1(65536)
             if not chunk:
                 break
@@ -179,6 +184,8 @@ class Session:
 
     def send(self, text):
         self.log.append("> " + text.rstrip("\n")[:200])
+        if self.proc.stdin is None:
+            raise CaseFailure("the program's standard input is closed")
         try:
             self.proc.stdin.write(text.encode("latin-1"))
             self.proc.stdin.flush()
@@ -187,7 +194,8 @@ class Session:
 
     def close_input(self):
         try:
-            self.proc.stdin.close()
+            if self.proc.stdin is not None:
+                self.proc.stdin.close()
         except OSError:
             pass
 
@@ -239,6 +247,7 @@ class Case:
         self.last_session = None
         self.forbidden = []
         self.timeout = program.timeout
+        self.closed = ()  # standard descriptors the next start has closed
 
     def file(self, name):
         path = os.path.normpath(os.path.join(self.cwd, name))
@@ -258,7 +267,8 @@ class Case:
 
     def need_session(self):
         if self.session is None:
-            self.session = Session(self.program, self.cwd, self.log)
+            self.session = Session(self.program, self.cwd, self.log, self.closed)
+            self.closed = ()
         return self.session
 
     def deadline(self):
@@ -341,6 +351,9 @@ class Case:
             self.forbidden = []
         elif op == "<!":
             self.forbidden.append(pattern(arg, p))
+        elif op == "!closed":
+            self.closed = tuple(int(fd) for fd in arg.split())
+            self.need_session()
         elif op == "!eof":
             self.need_session().close_input()
         elif op == "!exit":

@@ -14,11 +14,25 @@
 #include "uci/uci.h"
 
 // Input always waits, as from a file or a GUI that writes faster than the
-// engine reads: a line, or the end of input. A search polls once it has passed
-// POLL_NODES nodes, so the lines after a "go" are served during that search,
-// and the end of input ends a search as "quit" does. Every case thus ends.
-int input_available() { return 1; }
-int stdin_buffered_bytes() { return 0; }
+// engine reads, but it comes in pieces of 1 to 13 bytes, so lines are often
+// whole only after several reads. A search polls once it has passed POLL_NODES
+// nodes, so the lines after a "go" are served during that search, and the end
+// of input ends a search as "quit" does. Every case thus ends.
+static const char* input_text;
+static size_t input_size, input_at, input_pieces;
+static int fake_ms, fake_step;
+
+void prepare_standard_streams() {}
+
+int stdin_read(char* buffer, int room, int) {
+    if (input_at == input_size) return -1;
+    size_t n = 1 + input_pieces++ % 13;
+    if (n > input_size - input_at) n = input_size - input_at;
+    if (n > (size_t)room) n = (size_t)room;
+    memcpy(buffer, input_text + input_at, n);
+    input_at += n;
+    return (int)n;
+}
 
 // Time advances by a fixed step per reading, so the time checks fire after a
 // fixed amount of work and a case behaves the same on every run and on a
@@ -26,10 +40,8 @@ int stdin_buffered_bytes() { return 0; }
 // runs to its first poll and serves the lines after "go" while it searches.
 // It is 1 s for odd lengths: most searches end after depth 3 and the fuzzer
 // stays quick.
-static int fake_ms, fake_step;
 static int fake_clock() { return fake_ms += fake_step; }
 
-static const int LINE_CHARS = 2039;  // what one read of the command loop takes
 static const int HASH_CAP_MB = 4;
 static const int PERFT_CAP = 2;
 
@@ -63,26 +75,28 @@ static const char* cheap_form(const char* line, char* buffer, size_t size) {
     return nullptr;
 }
 
-// Cuts the input where the command loop's reads cut it and replaces the
-// costly lines; every other byte goes through unchanged.
+// Cuts the input into lines as the command loop does and replaces the costly
+// ones; every other byte goes through unchanged. The inputs are shorter than
+// the longest line the engine takes.
 static std::string cheap_input(const uint8_t* data, size_t size) {
     std::string out;
     out.reserve(size + 64);
-    char line[LINE_CHARS + 1];
+    std::string line;
     char buffer[64];
     size_t pos = 0;
     while (pos < size) {
         size_t start = pos, n = 0;
-        while (pos < size && n < (size_t)LINE_CHARS) {
+        while (pos < size) {
             n++;
             if (data[pos++] == '\n') break;
         }
-        // The engine sees the text up to the first NUL or the newline.
+        // The engine sees the text up to the first NUL or the line end.
         size_t len = 0;
         while (len < n && data[start + len] != 0 && data[start + len] != '\n') len++;
-        memcpy(line, data + start, len);
-        line[len] = 0;
-        const char* replacement = cheap_form(line, buffer, sizeof buffer);
+        if (len > 0 && len == n - (data[start + n - 1] == '\n') && data[start + len - 1] == '\r')
+            len--;
+        line.assign((const char*)data + start, len);
+        const char* replacement = cheap_form(line.c_str(), buffer, sizeof buffer);
         if (replacement) {
             out += replacement;
             out += '\n';  // keeps the cut where it was
@@ -185,14 +199,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text = cheap_input(data, size);
     reset_engine();
     fake_step = size % 2 ? 1000 : 1;
-    FILE* in =
-        text.empty() ? fopen("/dev/null", "rb") : fmemopen((void*)text.data(), text.size(), "r");
-    if (!in) abort();
-    FILE* saved = stdin;
-    stdin = in;
+    input_text = text.data();
+    input_size = text.size();
+    input_at = input_pieces = 0;
+    input_restart();
     while (!poll_commands(ply_ring)) check_game();
     check_game();
-    stdin = saved;
-    fclose(in);
     return 0;
 }

@@ -16,10 +16,12 @@
 #include <cstring>
 #include <string>
 #include "board/board.h"
+#include "platform/platform.h"
 #include "uci/uci.h"
 
-int input_available() { return 0; }
-int stdin_buffered_bytes() { return 0; }
+// No input: only start-up runs here.
+void prepare_standard_streams() {}
+int stdin_read(char*, int, int) { return -1; }
 
 static const size_t MAGICS_SIZE = 4722688;  // 295168 values of 16 digits
 static const int MAX_EDITS = 64;

@@ -25,7 +25,7 @@ protected:
         dup2(fds[0], 0);
         close(fds[0]);
         feed = fds[1];
-        clearerr(stdin);
+        input_restart();
         capture = tmpfile();
         ASSERT_NE(capture, nullptr);
         set_position(START_FEN);
@@ -37,7 +37,7 @@ protected:
         close(feed);
         dup2(saved_stdin, 0);
         close(saved_stdin);
-        clearerr(stdin);
+        input_restart();
         close(saved_stdout);
         fclose(capture);
         go_enabled = 1;
@@ -171,6 +171,44 @@ TEST_F(UciCommands, PositionAndGoAreDroppedDuringASearch) {
     EXPECT_EQ(go_enabled, 0);
     out = serve("isready\n", ply_ring);
     EXPECT_EQ(out, "readyok\n");
+}
+
+// Input is served a whole line at a time, whatever pieces it comes in; the
+// line end may be CR LF, and a 0x1A byte is a character like any other.
+TEST_F(UciCommands, LinesAreServedOnlyOnceWhole) {
+    struct Step {
+        const char* sent;
+        const char* answer;
+    } steps[] = {
+        {"isre", ""},
+        {"ady", ""},
+        {"\n", "readyok\n"},
+        {"isready\r\n", "readyok\n"},
+        {"ab\x1a"
+         "cd\nisready\n",
+         "readyok\n"},
+        {"isready\r", ""},
+        {"\n", "readyok\n"},
+    };
+    for (const Step& step : steps) EXPECT_EQ(serve(step.sent, ply_ring), step.answer) << step.sent;
+}
+
+// A line is whole up to INPUT_LINE_LIMIT characters; a longer one gets one
+// refusal and is dropped up to its newline, never served in pieces.
+TEST_F(UciCommands, LongLinesAreWholeUpToTheLimitAndRefusedBeyond) {
+    const std::string refusal = "info string Line of more than " +
+                                std::to_string(INPUT_LINE_LIMIT) + " characters ignored\n";
+    struct Case {
+        std::string sent;
+        std::string answer;
+    } cases[] = {
+        {"isready" + std::string(INPUT_LINE_LIMIT - 7, 'x') + "\n", "readyok\n"},
+        {"isready" + std::string(INPUT_LINE_LIMIT - 7, 'x') + "\r\n", "readyok\n"},
+        {std::string(INPUT_LINE_LIMIT - 6, 'x') + "isready\n", refusal},
+        {std::string(INPUT_LINE_LIMIT - 6, 'x') + "isready\r\n", refusal},
+        {std::string(50000, 'x') + "isready\nisready\n", refusal + "readyok\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(serve(c.sent.c_str(), ply_ring), c.answer);
 }
 
 // Served from a deep record, a count would run past the last record of the

@@ -62,7 +62,7 @@ protected:
         dup2(fds[0], 0);
         close(fds[0]);
         feed = fds[1];
-        clearerr(stdin);
+        input_restart();
         // The keys come from rand() after the magic search, which a missing
         // "magics.txt" runs: draw them as a start that found the file does.
         srand(1502314);
@@ -77,7 +77,7 @@ protected:
         close(feed);
         dup2(saved_stdin, 0);
         close(saved_stdin);
-        clearerr(stdin);
+        input_restart();
         hash_clear();
         reset_search();
         go_enabled = 1;
