@@ -29,14 +29,12 @@ void search_root(int max_depth, PlyState* root) {
         si->best_move = root->moves[0];
         si->iteration_score = 0;
         si->state = SEARCH_STOPPED;
-        print_best_move_lines();
+        finish_search(ANSWER_BEST_MOVE);
         return;
     }
     if (n == 0) {
-        // Nothing to play; still answer, so that the interface is not left waiting.
         si->state = SEARCH_STOPPED;
-        send_text(root->checkers ? "info depth 0 score mate 0\n" : "info depth 0 score cp 0\n");
-        send_text("bestmove (none)\n");
+        finish_search(root->checkers ? ANSWER_MATED : ANSWER_STALEMATE);
         return;
     }
     order_moves(root);
@@ -87,7 +85,7 @@ void search_root(int max_depth, PlyState* root) {
         si->best_move = si->iteration_move;
 
         if (alpha > MATE_BOUND || alpha < -MATE_BOUND) {
-            print_best_move_lines();
+            finish_search(ANSWER_BEST_MOVE);
             return;
         }
 
@@ -95,7 +93,7 @@ void search_root(int max_depth, PlyState* root) {
         else easy_count = 0;
         if (easy_count > EASY_ITERATIONS) {
             si->state = SEARCH_STOPPED;
-            print_best_move_lines();
+            finish_search(ANSWER_BEST_MOVE);
             return;
         }
 
@@ -118,5 +116,5 @@ void search_root(int max_depth, PlyState* root) {
         if (finished >= 3) previous_best = si->best_move;
         if (finished >= 2) previous_score = best;
     }
-    print_best_move_lines();
+    finish_search(ANSWER_BEST_MOVE);
 }

@@ -69,6 +69,14 @@ extern int latest_clock;
 void print_info_score(int score);
 // The best-move PV line and the bestmove line, as a search ends with them.
 void print_best_move_lines();
+// What a search answers: its best move, or that its root has none.
+const int ANSWER_NONE = 0, ANSWER_BEST_MOVE = 1, ANSWER_MATED = 2, ANSWER_STALEMATE = 3;
+// Set by "go infinite": a search that ends by itself keeps its answer in
+// `held_answer` until "stop" asks for it.
+extern int hold_answer, held_answer;
+// A search that ends by itself answers here, at once or held.
+void finish_search(int answer);
+void send_answer(int answer);
 
 int search(int alpha, int beta, int depth, PlyState* state);
 int qsearch(int alpha, int beta, PlyState* state);

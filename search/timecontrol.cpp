@@ -21,6 +21,23 @@ void print_best_move_lines() {
     send_text("bestmove %s \n", move_to_text(search_info->best_move));
 }
 
+int hold_answer, held_answer;
+
+void send_answer(int answer) {
+    if (answer == ANSWER_BEST_MOVE) {
+        print_best_move_lines();
+        return;
+    }
+    // Nothing to play; still answer, so that the interface is not left waiting.
+    send_text(answer == ANSWER_MATED ? "info depth 0 score mate 0\n" : "info depth 0 score cp 0\n");
+    send_text("bestmove (none)\n");
+}
+
+void finish_search(int answer) {
+    if (hold_answer) held_answer = answer;
+    else send_answer(answer);
+}
+
 // Clock differences wrap like 32-bit readings do.
 static inline int elapsed(int now, int since) {
     return (int)((unsigned int)now - (unsigned int)since);

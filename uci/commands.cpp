@@ -103,7 +103,16 @@ static void serve_go(const char* args, PlyState* state) {
     int t = side_to_move == WHITE ? white_clock : black_clock;
     search_info->soft_limit = t / 50;
     search_info->hard_limit = t / 10;
+    hold_answer = search_info->infinite;
+    held_answer = ANSWER_NONE;
     search_root(MAX_DEPTH, state);
+    // "go infinite" answers at "stop" only: a search that has ended by itself
+    // waits for it here, serving commands as a running search does.
+    while (held_answer != ANSWER_NONE && search_info->state != SEARCH_QUIT) {
+        input_wait();
+        poll_commands(state);
+    }
+    hold_answer = 0;
     go_enabled = 1;
     hash_clear();
 }
@@ -170,8 +179,10 @@ static void serve_bench(PlyState* state) {
 }
 
 static void serve_stop() {
+    if (go_enabled) return;  // no search, so no answer is owed
     search_info->state = SEARCH_STOPPED;
-    print_best_move_lines();
+    send_answer(held_answer != ANSWER_NONE ? held_answer : ANSWER_BEST_MOVE);
+    held_answer = ANSWER_NONE;
 }
 
 static void serve_help() {
@@ -206,8 +217,13 @@ static int input_waiting() {
     return input_available();
 }
 
-// End of input ends the engine as "quit" does.
+// End of input: a timed search goes on to its clock and answers, an infinite
+// one is stopped as "stop" stops it; the program ends once no search runs.
 static int serve_end_of_input() {
+    if (!go_enabled) {
+        if (search_info->infinite) serve_stop();
+        return 0;
+    }
     close_log();
     search_info->state = SEARCH_QUIT;
     return 1;

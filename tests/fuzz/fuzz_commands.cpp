@@ -16,8 +16,9 @@
 // Input always waits, as from a file or a GUI that writes faster than the
 // engine reads, but it comes in pieces of 1 to 13 bytes, so lines are often
 // whole only after several reads. A search polls once it has passed POLL_NODES
-// nodes, so the lines after a "go" are served during that search, and the end
-// of input ends a search as "quit" does. Every case thus ends.
+// nodes, so the lines after a "go" are served during that search. At the end
+// of input an infinite search is stopped and a timed one runs on to its clock,
+// which then leaps ahead so that it ends soon. Every case thus ends.
 static const char* input_text;
 static size_t input_size, input_at, input_pieces;
 static int fake_ms, fake_step;
@@ -25,7 +26,10 @@ static int fake_ms, fake_step;
 void prepare_standard_streams() {}
 
 int stdin_read(char* buffer, int room, int) {
-    if (input_at == input_size) return -1;
+    if (input_at == input_size) {
+        fake_step = 1000000;
+        return -1;
+    }
     size_t n = 1 + input_pieces++ % 13;
     if (n > input_size - input_at) n = input_size - input_at;
     if (n > (size_t)room) n = (size_t)room;

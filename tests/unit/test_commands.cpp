@@ -189,6 +189,7 @@ TEST_F(UciCommands, LinesAreServedOnlyOnceWhole) {
          "readyok\n"},
         {"isready\r", ""},
         {"\n", "readyok\n"},
+        {"stop\n", ""},  // no search, so no answer
     };
     for (const Step& step : steps) EXPECT_EQ(serve(step.sent, ply_ring), step.answer) << step.sent;
 }
@@ -209,6 +210,15 @@ TEST_F(UciCommands, LongLinesAreWholeUpToTheLimitAndRefusedBeyond) {
         {std::string(50000, 'x') + "isready\nisready\n", refusal + "readyok\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(serve(c.sent.c_str(), ply_ring), c.answer);
+}
+
+// "go infinite" answers at "stop" only, also when its search has ended by
+// itself (a mate at depth 1); commands are served while it waits.
+TEST_F(UciCommands, AnInfiniteSearchThatEndedKeepsItsAnswerForStop) {
+    set_position("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+    EXPECT_EQ(serve("go infinite\nisready\nstop\nstop\n", ply_ring),
+              "readyok\ninfo depth 1 score mate 1 pv a1a8\nbestmove a1a8 \n");
+    EXPECT_EQ(go_enabled, 1);
 }
 
 // Served from a deep record, a count would run past the last record of the
