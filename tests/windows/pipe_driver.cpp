@@ -4,7 +4,8 @@
 // pipe on the engine's standard input cannot be examined, so only a Windows
 // process like this one can exercise the engine's pipe test for waiting input.
 //
-// Usage: vok-pipe-driver ENGINE.exe [magics.txt]
+// Usage: vok-pipe-driver [--idle MS] ENGINE.exe [magics.txt]
+// With --idle the engine only waits for MS milliseconds (scripts/idle-cpu).
 // The engine runs in a fresh scratch folder; a given magics.txt is copied in
 // so that the start does not have to search the magic numbers.
 // Prints one line per step and "N passed, M failed"; exits 1 on any failure.
@@ -15,6 +16,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -498,26 +500,101 @@ void run_script() {
         }
     }
 
+    // Binary input: a 0x1A byte is a character like any other, and a CR before
+    // the LF is dropped.
     begin_step();
     {
-        const char* name = "quit -> the engine ends with exit code 0";
-        bool sent = send_line("quit");
+        const char* name = "a 0x1A byte and a CR LF line end -> readyok";
+        if (send_raw("ab\x1a"
+                     "cd\nisready\r\n"))
+            expect_line(name, "readyok", 10000, true);
+        else step_result(false, name, "write failed");
+    }
+
+    // Half a line during a search waits for its rest without holding the search.
+    int failed_before_split = failed;
+    begin_step();
+    {
+        const char* name = "half a line during a timed search -> it still ends by itself";
+        ULONGLONG since = GetTickCount64();
+        if (send_line("go wtime 2000 btime 2000") && send_raw("isre"))
+            expect_search_end(name, 30000, since);
+        else step_result(false, name, "write failed");
+    }
+    begin_step();
+    {
+        const char* name = "the rest of the line -> readyok";
+        if (send_raw("ady\n")) expect_line(name, "readyok", 10000, true);
+        else step_result(false, name, "write failed");
+    }
+    settle_after_failure(failed_before_split);
+
+    // An idle engine sleeps in a blocking read, and wakes for its next line.
+    begin_step();
+    {
+        const char* name = "idle for 1000 ms -> readyok";
+        Sleep(1000);
+        if (send_line("isready")) expect_line(name, "readyok", 10000, true);
+        else step_result(false, name, "write failed");
+    }
+
+    // End of input during a timed search: the search answers on its clock, then
+    // the engine ends.
+    begin_step();
+    {
+        const char* name = "end of input during a timed search -> bestmove";
+        ULONGLONG since = GetTickCount64();
+        bool sent = send_line("go wtime 2000 btime 2000");
+        CloseHandle(engine_input);
+        engine_input = nullptr;
+        if (sent) expect_search_end(name, 30000, since);
+        else step_result(false, name, "write failed");
+    }
+    begin_step();
+    {
+        const char* name = "then the engine ends with exit code 0";
         DWORD waited = WaitForSingleObject(engine.hProcess, 10000);
         DWORD code = 0;
         GetExitCodeProcess(engine.hProcess, &code);
         std::string bad;
-        if (!sent) bad = "write failed";
-        else if (waited != WAIT_OBJECT_0) bad = "still running 10000 ms after quit";
+        if (waited != WAIT_OBJECT_0) bad = "still running 10000 ms after the end of its input";
         else if (code != 0) bad = with_number("exit code %u", (unsigned)code);
         step_result(bad.empty(), name, bad);
     }
 }
 
+// For scripts/idle-cpu: the engine waits behind a real Windows pipe for `ms`
+// milliseconds while the script reads its processor time from outside (wine's
+// GetProcessTimes does not count another process's time). The line "idle in
+// NAME" names the engine's working folder.
+void run_idle(unsigned ms) {
+    begin_step();
+    const char* name = "uci, isready -> readyok";
+    if (!send_line("uci") || !send_line("isready")) {
+        step_result(false, name, "write failed");
+        return;
+    }
+    if (!expect_line(name, "readyok", 180000, false)) return;
+    std::printf("idle in %s\n", scratch_dir.c_str() + scratch_dir.find_last_of('\\') + 1);
+    std::fflush(stdout);
+    Sleep(ms);
+    begin_step();
+    if (send_line("isready"))
+        expect_line("isready after the pause -> readyok", "readyok", 10000, true);
+    if (send_line("quit")) WaitForSingleObject(engine.hProcess, 10000);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    unsigned idle_ms = 0;
+    if (argc > 2 && std::strcmp(argv[1], "--idle") == 0) {
+        idle_ms = (unsigned)std::strtoul(argv[2], nullptr, 10);
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s ENGINE.exe [magics.txt]\n",
+        std::fprintf(stderr, "usage: %s [--idle MS] ENGINE.exe [magics.txt]\n",
                      argc > 0 ? argv[0] : "vok-pipe-driver");
         return 2;
     }
@@ -548,7 +625,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     HANDLE reader = CreateThread(nullptr, 0, reader_thread, nullptr, 0, nullptr);
-    if (reader) run_script();
+    if (reader && idle_ms) run_idle(idle_ms);
+    else if (reader) run_script();
     else step_result(false, "read the engine's output", last_error_text("CreateThread"));
 
     // Never leave a hung engine behind; it is our own child.
@@ -556,7 +634,7 @@ int main(int argc, char** argv) {
         TerminateProcess(engine.hProcess, 1);
         WaitForSingleObject(engine.hProcess, 5000);
     }
-    CloseHandle(engine_input);
+    if (engine_input) CloseHandle(engine_input);
     if (reader) {
         // The engine has ended, so its output pipe reports its end to the reader.
         if (WaitForSingleObject(reader, 5000) != WAIT_OBJECT_0) CancelIoEx(output.pipe, nullptr);
