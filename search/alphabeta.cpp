@@ -5,6 +5,7 @@
 #include "uci/uci.h"
 
 const int HISTORY_LIMIT = 59999;
+const int QSEARCH_POLL_NODES = 256;  // a power of two
 
 static void raise_history(Move m, int depth) {
     int* h = &history_scores[move_from(m)][move_to(m)];
@@ -108,6 +109,17 @@ int qsearch(int alpha, int beta, PlyState* state) {
     // The move ordering looks this position up after the evaluation.
     hash_prefetch(state->key);
     if (si->ply >= MAX_PLY - 1) return evaluate(state);
+
+    // A quiescence search can run for millions of nodes: it too keeps the hard
+    // limit and serves input. The report lines stay with the alpha-beta nodes.
+    // Reading the clock costs about a tenth of a node, so only every
+    // QSEARCH_POLL_NODES-th count of the counter looks.
+    if (si->nodes > POLL_NODES && (si->nodes & (QSEARCH_POLL_NODES - 1)) == 0) {
+        check_hard_limit();
+        if (si->state != SEARCH_RUNNING) return 0;
+        poll_commands(state);
+        if (si->state != SEARCH_RUNNING) return 0;
+    }
 
     find_checkers(state);
     int best, n;

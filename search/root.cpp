@@ -38,6 +38,8 @@ void search_root(int max_depth, PlyState* root) {
         return;
     }
     order_moves(root);
+    // What a search cut off before its first lead answers (the hard limit, "stop").
+    si->iteration_move = root->moves[0];
 
     int keys[MAX_MOVES];
     int leads[MAX_MOVES];  // places that took the lead this iteration, in order

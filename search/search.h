@@ -63,6 +63,8 @@ void order_moves(PlyState* state);
 void reset_search();
 
 void check_time();
+// The quiescence search's time check: the hard limit only, no report lines.
+void check_hard_limit();
 // The clock as the search's latest time check read it; the command loop's
 // input throttle also reads it, to ask the system at most once per millisecond.
 extern int latest_clock;

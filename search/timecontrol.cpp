@@ -16,9 +16,13 @@ void print_info_score(int score) {
 }
 
 void print_best_move_lines() {
+    // Cut off inside the first iteration, the search answers with that
+    // iteration's leader, or the first root move (the root search keeps it there).
+    const Move answer =
+        search_info->best_move ? search_info->best_move : search_info->iteration_move;
     print_info_score(search_info->iteration_score);
-    send_text("pv %s\n", move_to_text(search_info->best_move));
-    send_text("bestmove %s \n", move_to_text(search_info->best_move));
+    send_text("pv %s\n", move_to_text(answer));
+    send_text("bestmove %s \n", move_to_text(answer));
 }
 
 int hold_answer, held_answer;
@@ -45,17 +49,33 @@ static inline int elapsed(int now, int since) {
 
 int latest_clock;
 
+static void time_out() {
+    print_best_move_lines();
+    search_info->state = SEARCH_STOPPED;
+}
+
+void check_hard_limit() {
+    SearchInfo* si = search_info;
+    if (si->state != SEARCH_RUNNING) return;
+    const int now = clock_ms();
+    latest_clock = now;
+    if (!si->infinite && elapsed(now, si->start_clock) > si->hard_limit) time_out();
+}
+
 void check_time() {
     SearchInfo* si = search_info;
     if (si->state != SEARCH_RUNNING) return;
     const int now = clock_ms();
     latest_clock = now;
 
-    if (!si->infinite && si->best_move != 0 && si->depth > 2 &&
-        elapsed(now, si->start_clock) > si->soft_limit) {
-        print_best_move_lines();
-        si->state = SEARCH_STOPPED;
-        return;
+    // The soft limit waits for iteration 3; the hard limit holds at every depth.
+    if (!si->infinite) {
+        const int spent = elapsed(now, si->start_clock);
+        if ((si->best_move != 0 && si->depth > 2 && spent > si->soft_limit) ||
+            spent > si->hard_limit) {
+            time_out();
+            return;
+        }
     }
 
     if (si->nodes > REPORT_NODES) {

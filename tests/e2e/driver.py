@@ -286,8 +286,6 @@ class Case:
                 source = None
             elif op == "!magics-from":
                 source = self.peer(arg)
-            elif op == "!timeout":
-                self.timeout = float(arg) * (3 if self.program.wine else 1)
         if source is not None:
             shutil.copy(source.cached_magics(self.workdir), self.file(MAGICS))
         try:
@@ -307,7 +305,10 @@ class Case:
 
     def step(self, op, arg):
         p = self.program
-        if op in ("!fresh", "!magics-from", "!only", "!timeout"):
+        if op in ("!fresh", "!magics-from", "!only"):
+            return
+        if op == "!timeout":
+            self.timeout = float(arg) * (3 if p.wine else 1)
             return
         if op == ">":
             self.need_session().send(literal(arg, p) + "\n")

@@ -1,6 +1,8 @@
 // Small helpers shared by the search tests.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include "unit/engine_fixture.h"
@@ -24,3 +26,26 @@ inline int& fake_now() {
     return now;
 }
 inline int fake_clock() { return fake_now(); }
+
+// Standard input replaced by an empty pipe while it lives: the polls of a long
+// search find no input and no end of input.
+struct EmptyStdin {
+    int saved = -1, feed = -1;
+    EmptyStdin() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        saved = dup(0);
+        dup2(fds[0], 0);
+        close(fds[0]);
+        feed = fds[1];
+        input_restart();
+    }
+    ~EmptyStdin() {
+        if (feed < 0) return;
+        close(feed);
+        dup2(saved, 0);
+        close(saved);
+        input_restart();
+    }
+    bool ok() const { return feed >= 0; }
+};

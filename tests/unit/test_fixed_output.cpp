@@ -6,7 +6,6 @@
 // VOK_WRITE_GOLDEN=1 writes the files instead of comparing; do that only for a
 // change that is meant to alter what the engine prints.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -52,17 +51,10 @@ void expect_golden(const std::string& name, const std::string& actual) {
 
 class FixedOutput : public ::testing::Test {
 protected:
-    int saved_stdin = -1, feed = -1;
+    EmptyStdin no_input;
 
     void SetUp() override {
-        // An empty pipe on standard input: the polls of a long search find nothing.
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        saved_stdin = dup(0);
-        dup2(fds[0], 0);
-        close(fds[0]);
-        feed = fds[1];
-        input_restart();
+        ASSERT_TRUE(no_input.ok());
         // The keys come from rand() after the magic search, which a missing
         // "magics.txt" runs: draw them as a start that found the file does.
         srand(1502314);
@@ -74,10 +66,6 @@ protected:
 
     void TearDown() override {
         clock_override = nullptr;
-        close(feed);
-        dup2(saved_stdin, 0);
-        close(saved_stdin);
-        input_restart();
         hash_clear();
         reset_search();
         go_enabled = 1;

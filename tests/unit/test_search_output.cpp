@@ -119,6 +119,7 @@ protected:
         si->start_clock = 1000;
         si->report_clock = 1000;
         si->soft_limit = 500;
+        si->hard_limit = 2500;  // a clock of 25 s
         fake_now() = 1000;
     }
     void TearDown() override {
@@ -128,6 +129,10 @@ protected:
     std::string check_at(int now) {
         fake_now() = now;
         return captured_output([] { check_time(); });
+    }
+    std::string hard_check_at(int now) {
+        fake_now() = now;
+        return captured_output([] { check_hard_limit(); });
     }
 };
 
@@ -139,13 +144,59 @@ TEST_F(SearchTime, TimesOutOnlyPastTheSoftLimit) {
     EXPECT_EQ(check_at(5000), "");  // a stopped search prints nothing more
 }
 
-TEST_F(SearchTime, NoTimeOutBeforeIterationThreeOrWithoutABestMove) {
+TEST_F(SearchTime, SoftLimitWaitsForIterationThreeAndABestMove) {
     si->depth = 2;
-    EXPECT_EQ(check_at(100000), "");
+    EXPECT_EQ(check_at(3500), "");  // up to the hard limit
     EXPECT_EQ(si->state, SEARCH_RUNNING);
     si->depth = 3;
     si->best_move = 0;
-    EXPECT_EQ(check_at(100000), "");
+    EXPECT_EQ(check_at(3500), "");
+    EXPECT_EQ(si->state, SEARCH_RUNNING);
+}
+
+// Past the hard limit every check ends the search, in any iteration, with the
+// last completed iteration's best, else the leader of the first iteration,
+// which the root search sets to the first root move before any is scored.
+TEST_F(SearchTime, HardLimitEndsEveryIteration) {
+    struct Case {
+        int depth;
+        Move best, leader;
+        int score;
+        const char* lines;
+    } cases[] = {
+        {1, 0, G1F3, 0, "info depth 1 score cp 0 pv g1f3\nbestmove g1f3 \n"},
+        {1, 0, E2E4, 31, "info depth 1 score cp 31 pv e2e4\nbestmove e2e4 \n"},
+        {2, G1F3, E2E4, 12, "info depth 2 score cp 12 pv g1f3\nbestmove g1f3 \n"},
+        {5, G1F3, E2E4, -7, "info depth 5 score cp -7 pv g1f3\nbestmove g1f3 \n"},
+    };
+    for (const Case& c : cases) {
+        for (int hard_only = 0; hard_only < 2; hard_only++) {
+            SCOPED_TRACE(std::to_string(c.depth) + (hard_only ? " quiescence" : " alpha-beta"));
+            si->state = SEARCH_RUNNING;
+            si->soft_limit = 2500;
+            si->depth = c.depth;
+            si->best_move = c.best;
+            si->iteration_move = c.leader;
+            si->iteration_score = c.score;
+            auto at = [&](int now) { return hard_only ? hard_check_at(now) : check_at(now); };
+            EXPECT_EQ(at(3500), "");  // elapsed equals the limit
+            EXPECT_EQ(si->state, SEARCH_RUNNING);
+            EXPECT_EQ(at(3501), c.lines);
+            EXPECT_EQ(si->state, SEARCH_STOPPED);
+            EXPECT_EQ(at(9000), "");
+        }
+    }
+}
+
+TEST_F(SearchTime, QuiescenceCheckPrintsNoReportOrPendingLine) {
+    si->nodes = REPORT_NODES + 5;
+    si->best_pending = 1;
+    si->iteration_score = 40;
+    EXPECT_EQ(hard_check_at(3400), "");
+    EXPECT_EQ(si->nodes, REPORT_NODES + 5);
+    EXPECT_EQ(si->best_pending, 1);
+    si->infinite = 1;
+    EXPECT_EQ(hard_check_at(2000000000), "");
     EXPECT_EQ(si->state, SEARCH_RUNNING);
 }
 
@@ -166,7 +217,7 @@ TEST_F(SearchTime, InfiniteNeverTimesOutButStillReports) {
 }
 
 TEST_F(SearchTime, ReportLineAndItsRate) {
-    si->soft_limit = 1000000;
+    si->soft_limit = si->hard_limit = 1000000;
     si->nodes = REPORT_NODES;  // not past the mark yet
     EXPECT_EQ(check_at(1200), "");
     si->nodes = 600000;

@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 #include "unit/search_test_util.h"
+#include "unit/test_positions.h"
 
 namespace {
 
@@ -167,6 +168,61 @@ TEST_F(SearchTree, CutOffByACaptureOrInCheckLeavesHistory) {
     search(-MATE, -30000, 2, st);
     for (int f = 0; f < 64; f++)
         for (int t = 0; t < 64; t++) EXPECT_EQ(history_scores[f][t], 0) << f << " " << t;
+}
+
+// A search that the hard limit cuts off answers at once, from wherever it is.
+// Each reading of this clock is one millisecond later than the last, so a hard
+// limit of k ends the search at the (k + 1)-th time check.
+class SearchCutOff : public SearchTree {
+protected:
+    EmptyStdin no_input;
+    static int ticking_clock() { return fake_now()++; }
+    std::string cut_search(const char* fen, int hard_limit, long long nodes) {
+        PlyState* root = set_position(fen);
+        reset_search();
+        clock_override = ticking_clock;
+        go_enabled = 0;
+        si->soft_limit = si->hard_limit = hard_limit;
+        si->nodes = nodes;
+        std::string out = captured_output([&] { search_root(98, root); });
+        go_enabled = 1;
+        clock_override = fake_clock;
+        return out;
+    }
+};
+
+TEST_F(SearchCutOff, AnswersTheBestRootMoveItHas) {
+    ASSERT_TRUE(no_input.ok());
+    // In iteration 1 the first root move, Qe4, leads first; Qe5+ takes the lead
+    // from it.
+    const char* fen = "4k3/3r4/8/5p2/3Q4/4P3/8/4K3 w - - 0 1";
+    struct Case {
+        const char* what;
+        int hard_limit;
+        const char* lines;
+    } cases[] = {
+        {"at the first lead of iteration 1", 0,
+         "info depth 1 score cp -541 pv d4e4\nbestmove d4e4 \n"},
+        {"at the second lead of iteration 1: the current leader", 1,
+         "info depth 1 score cp 697 pv d4e5\nbestmove d4e5 \n"},
+        {"in iteration 2: the best of iteration 1", 2,
+         "info depth 2 score cp 697 pv d4e5\nbestmove d4e5 \n"},
+    };
+    for (const Case& c : cases) {
+        // Below the polling mark only the root's time checks read the clock.
+        EXPECT_EQ(cut_search(fen, c.hard_limit, -(1LL << 40)), c.lines) << c.what;
+        EXPECT_EQ(si->state, SEARCH_STOPPED) << c.what;
+    }
+}
+
+// Hundreds of millions of quiescence nodes follow the first root move here; the
+// hard limit ends the search inside them, before any root move is scored, and
+// the first root move is the answer.
+TEST_F(SearchCutOff, InsideALongQuiescenceSearch) {
+    ASSERT_TRUE(no_input.ok());
+    EXPECT_EQ(cut_search(position_fen("queens"), 0, 0),
+              "info depth 1 score cp 0 pv d6c7\nbestmove d6c7 \n");
+    EXPECT_LT(si->nodes, 2 * POLL_NODES);
 }
 
 }  // namespace
