@@ -5,6 +5,7 @@
 #include <cstring>
 #include "board/board.h"
 #include "platform/output.h"
+#include "platform/platform.h"
 
 MagicEntry r_magic_entries[64];
 MagicEntry b_magic_entries[64];
@@ -358,7 +359,7 @@ void init_magics() {
         magics_file = nullptr;
     }
     // Without a writable cache the tables are still built; the next start searches again.
-    magics_file = fopen(MAGICS_NAME, "wb");
+    magics_file = open_regular_file(MAGICS_NAME, 1);
     send_text("const U64 r_magics[64] = {\n");
     for (int sq = 0; sq < 64; sq++) find_rook_magic(sq);
     send_text("};\n\n");

@@ -1,5 +1,6 @@
 // What differs between the Linux and the Windows programs.
 #pragma once
+#include <cstdio>
 
 // Gives every closed standard descriptor (0, 1, 2) the null device, so that no
 // file the engine opens later takes its place, and readies standard input
@@ -17,3 +18,7 @@ int clock_ms();
 
 // Tests may replace the clock; null restores the real one.
 extern int (*clock_override)();
+
+// Opens a regular file for reading ("rb") or writing ("wb") without ever
+// waiting; null for anything else (a FIFO, a folder, a device) or on failure.
+FILE* open_regular_file(const char* name, int for_writing);

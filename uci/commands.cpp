@@ -321,8 +321,8 @@ void start_engine() {
     prepare_standard_streams();
     srand(1502314);
     hash_generation = 0;
-    report_file = fopen("report.txt", "wb");
-    magics_file = fopen("magics.txt", "rb");
+    report_file = open_regular_file("report.txt", 1);
+    magics_file = open_regular_file("magics.txt", 0);
     init_engine();
     send_text("%s v%s by %s\n", ENGINE_NAME, VERSION_TAG, AUTHOR);
 }

@@ -13,6 +13,7 @@ import os
 import queue
 import re
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -395,6 +396,13 @@ class Case:
                 raise CaseFailure("%s exists" % arg)
         elif op == "!mkdir":
             os.makedirs(self.file(arg), exist_ok=True)
+        elif op == "!mkfifo":
+            if os.path.lexists(self.file(arg)):
+                os.remove(self.file(arg))
+            os.mkfifo(self.file(arg))
+        elif op == "!is-fifo":
+            if not stat.S_ISFIFO(os.lstat(self.file(arg)).st_mode):
+                raise CaseFailure("%s is no longer a FIFO" % arg)
         elif op == "!put":
             name, _, text = arg.partition(" ")
             with open(self.file(name), "wb") as f:
