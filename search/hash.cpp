@@ -2,30 +2,64 @@
 #include <cstdlib>
 #include <cstring>
 #include "search/search.h"
-#ifdef __linux__
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 int hash_generation;
 
-// Zeroed room for n entries. On Linux a table of a few MB goes on large pages:
-// the probes hit random slots, and with small pages most of them would also
-// miss the address translation.
+// The table's memory comes straight from the system and goes straight back
+// to it: from malloc a freed table of a few MB stayed in the process (glibc
+// keeps large blocks once it has seen them freed), so every change of the
+// "Hash" size left the old table resident. Fresh pages are zero.
+#ifdef _WIN32
 static HashEntry* allocate_entries(int n) {
-#ifdef __linux__
-    const size_t large_page = 2 * 1048576;
-    const size_t bytes = (size_t)n * sizeof(HashEntry);
-    if (bytes >= large_page) {
-        const size_t rounded = (bytes + large_page - 1) / large_page * large_page;
-        void* room = nullptr;
-        if (posix_memalign(&room, large_page, rounded) != 0) return nullptr;
-        madvise(room, rounded, MADV_HUGEPAGE);
-        memset(room, 0, bytes);
-        return (HashEntry*)room;
-    }
-#endif
-    return (HashEntry*)calloc((size_t)n, sizeof(HashEntry));
+    return (HashEntry*)VirtualAlloc(nullptr, (size_t)n * sizeof(HashEntry),
+                                    MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
 }
+
+static void release_entries(HashEntry* entries, int) {
+    if (entries) VirtualFree(entries, 0, MEM_RELEASE);
+}
+#else
+static const size_t LARGE_PAGE = 2 * 1048576;
+
+// A table of a few MB goes on large pages: the probes hit random slots, and
+// with small pages most of them would also miss the address translation.
+static size_t mapped_bytes(int n) {
+    const size_t bytes = (size_t)n * sizeof(HashEntry);
+    const size_t unit = bytes >= LARGE_PAGE ? LARGE_PAGE : (size_t)sysconf(_SC_PAGESIZE);
+    return (bytes + unit - 1) / unit * unit;
+}
+
+static HashEntry* allocate_entries(int n) {
+    const size_t bytes = mapped_bytes(n);
+    if (bytes < LARGE_PAGE) {
+        void* room =
+            mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return room == MAP_FAILED ? nullptr : (HashEntry*)room;
+    }
+    // Large pages need an aligned start: map a large page more, trim both ends.
+    void* room = mmap(nullptr, bytes + LARGE_PAGE, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED) return nullptr;
+    char* start = (char*)room;
+    char* aligned = (char*)(((size_t)start + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE);
+    if (aligned > start) munmap(start, (size_t)(aligned - start));
+    munmap(aligned + bytes, (size_t)(start + LARGE_PAGE - aligned));
+#ifdef MADV_HUGEPAGE
+    madvise(aligned, bytes, MADV_HUGEPAGE);
+#endif
+    return (HashEntry*)aligned;
+}
+
+static void release_entries(HashEntry* entries, int n) {
+    if (entries) munmap(entries, mapped_bytes(n));
+}
+#endif
 
 void hash_init(HashTable* table, int bytes) {
     int n = bytes > 0 ? bytes / (int)sizeof(HashEntry) : 0;
@@ -51,11 +85,17 @@ int hash_resize(int megabytes) {
         return 0;
     }
     if (hash_table) {
-        free(hash_table->entries);
+        hash_free(hash_table);
         free(hash_table);
     }
     hash_table = fresh;
     return 1;
+}
+
+void hash_free(HashTable* table) {
+    release_entries(table->entries, table->count);
+    table->entries = nullptr;
+    table->count = 0;
 }
 
 void hash_clear() {

@@ -25,6 +25,8 @@ extern HashTable* hash_table;  // made before main (uci/globals.cpp)
 extern int hash_generation;
 
 void hash_init(HashTable* table, int bytes);
+// Gives the entries of a table made by hash_init back to the system.
+void hash_free(HashTable* table);
 // Replaces the table by one of `megabytes` MB; answers 0, keeping the old
 // table, when the new one cannot be allocated.
 int hash_resize(int megabytes);

@@ -400,6 +400,14 @@ class Case:
             if os.path.lexists(self.file(arg)):
                 os.remove(self.file(arg))
             os.mkfifo(self.file(arg))
+        elif op == "!resident-at-most":
+            s = self.need_session()
+            if p.wine:
+                raise CaseFailure("!resident-at-most reads /proc: native programs only")
+            with open("/proc/%d/status" % s.proc.pid) as f:
+                kb = [int(l.split()[1]) for l in f if l.startswith("VmRSS:")][0]
+            if kb > float(arg) * 1024:
+                raise CaseFailure("resident memory %.1f MB, more than %s MB" % (kb / 1024.0, arg))
         elif op == "!is-fifo":
             if not stat.S_ISFIFO(os.lstat(self.file(arg)).st_mode):
                 raise CaseFailure("%s is no longer a FIFO" % arg)

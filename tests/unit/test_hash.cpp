@@ -22,7 +22,7 @@ TEST(HashSize, EntryCountIsLargestPowerOfTwoThatFits) {
         EXPECT_EQ(t.count, c.entries) << c.megabytes << " MB";
         EXPECT_NE(t.entries, nullptr) << c.megabytes << " MB";
         EXPECT_LE((long long)t.count * 20, (long long)c.megabytes * 1048576);
-        free(t.entries);
+        hash_free(&t);
     }
 }
 
@@ -40,7 +40,7 @@ TEST(HashSize, SmallSizesAndZeroedEntries) {
             const unsigned char* p = (const unsigned char*)&t.entries[i];
             for (size_t k = 0; k < sizeof(HashEntry); k++) ASSERT_EQ(p[k], 0) << i;
         }
-        free(t.entries);
+        hash_free(&t);
     }
 }
 
@@ -64,7 +64,7 @@ protected:
         memset(&node, 0, sizeof node);
     }
     void TearDown() override {
-        free(small.entries);
+        hash_free(&small);
         hash_table = saved_table;
         hash_generation = saved_generation;
         search_info->ply = saved_ply;
@@ -250,6 +250,42 @@ TEST_F(HashResize, NewEmptyTableOfTheAskedSize) {
         EXPECT_EQ(hash_generation, 7);
         hash_store(3, 4, BOUND_EXACT, 5, &node);
     }
+}
+
+// Resident memory of this process, in kB.
+long resident_kb() {
+    long pages = 0, resident = 0;
+    FILE* statm = fopen("/proc/self/statm", "r");
+    if (!statm) return -1;
+    if (fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = -1;
+    fclose(statm);
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Each table is filled as a search's clearing fills it; the old ones must not
+// stay resident once the table is back at 1 MB.
+TEST_F(HashResize, OldTablesGoBackToTheSystem) {
+    EXPECT_EQ(hash_resize(1), 1);
+    hash_clear();
+    const long before = resident_kb();
+    ASSERT_GT(before, 0);
+    long most = before;
+    for (int round = 0; round < 50; round++) {
+        for (int mb : {3, 5, 8, 16, 17, 31, 32, 33}) {
+            ASSERT_EQ(hash_resize(mb), 1) << mb;
+            hash_clear();
+            if (resident_kb() > most) most = resident_kb();
+        }
+    }
+    EXPECT_EQ(hash_resize(1), 1);
+    hash_clear();
+    const long after = resident_kb();
+    printf(
+        "resident memory: %ld kB at 1 MB, at most %ld kB during fifty rounds, %ld kB back at 1 "
+        "MB\n",
+        before, most, after);
+    // The largest table takes 20 MB; what stays may be no more than a fraction of that.
+    EXPECT_LT(after - before, 8 * 1024);
 }
 
 TEST_F(HashResize, RefusedSizeKeepsTable) {
