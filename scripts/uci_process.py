@@ -3,7 +3,7 @@ own, a thread that queues its output lines, and the commands that wait for an
 answer. Programs whose path ends in ".exe" run under wine (scripts/wine). Used
 by scripts/bench, bench-load, match, perft-long, startup-time and the profile
 training of scripts/build-lin64."""
-import os, queue, shutil, subprocess, threading, time
+import os, queue, shutil, signal, subprocess, threading, time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WINE = os.path.join(ROOT, "scripts", "wine")
@@ -27,6 +27,31 @@ def engine_command(program):
     return [WINE] + command if command[0].endswith(".exe") else command
 
 
+def processes_in(folder):
+    """Our processes whose working directory is FOLDER. Under wine the program
+    is not the child that was started (that one is wine's loader): this finds
+    it, since every engine runs in a folder of its own."""
+    folder = os.path.realpath(folder)
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                if (os.stat("/proc/" + entry).st_uid == os.getuid()
+                        and os.readlink("/proc/%s/cwd" % entry) == folder):
+                    found.append(int(entry))
+            except OSError:
+                pass
+    return found
+
+
+def kill_processes_in(folder):
+    for pid in processes_in(folder):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+
+
 def copy_magics(program, folder):
     """Copies the "magics.txt" beside PROGRAM, when there is one, into FOLDER,
     so that the engine started there skips its magic search."""
@@ -38,7 +63,9 @@ def copy_magics(program, folder):
 class UciProcess:
     def __init__(self, program, cwd, stderr=subprocess.DEVNULL, name=None):
         command = engine_command(program)
-        self.name = name or os.path.basename(command[-1] if command[0] == WINE else command[0])
+        self.wine = command[0] == WINE
+        self.cwd = cwd
+        self.name = name or os.path.basename(command[-1] if self.wine else command[0])
         self.proc = subprocess.Popen(command, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=stderr, text=True, bufsize=1)
         self.lines = queue.Queue()
@@ -90,8 +117,8 @@ class UciProcess:
         self.until(lambda line: line == "readyok", timeout)
 
     def close(self, timeout=10):
-        """Sends "quit" and waits; kills an engine that does not end. Returns
-        the exit status."""
+        """Sends "quit" and waits; kills an engine that does not end, and under
+        wine whatever of it is left in its folder. Returns the exit status."""
         if self.proc.poll() is None:
             try:
                 self.proc.stdin.write("quit\n")
@@ -100,4 +127,6 @@ class UciProcess:
             except (OSError, subprocess.TimeoutExpired):
                 self.proc.kill()
                 self.proc.wait()
+        if self.wine:
+            kill_processes_in(self.cwd)
         return self.proc.returncode

@@ -24,7 +24,9 @@ from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
-WINE = os.path.join(REPO, "scripts", "wine")  # sets wine up and runs a program under it
+sys.path.insert(0, os.path.join(REPO, "scripts"))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from uci_process import WINE, kill_processes_in  # noqa: E402
 
 TAGS = {"lin64": "0.1 lin64 QZ", "w64": "0.1 w64 QZ", "w32": "0.1 w32 QZ"}
 MAGICS = "magics.txt"
@@ -131,23 +133,6 @@ def parse_case(path):
 
 # ---------------------------------------------------------------- running
 
-def kill_left_in(folder):
-    """Under wine the program is not the child that was started (that one is
-    wine's start.exe): end whatever of ours still runs in the case's own
-    scratch directory."""
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            if os.stat("/proc/" + entry).st_uid != os.getuid():
-                continue
-            if os.readlink("/proc/%s/cwd" % entry) != folder:
-                continue
-            os.kill(int(entry), 9)
-        except OSError:
-            pass
-
-
 class Session:
     """One start of the program in the case's directory."""
 
@@ -231,7 +216,8 @@ class Session:
                 self.proc.kill()
                 self.proc.wait()
         if self.program.wine:
-            kill_left_in(self.cwd)
+            # Under wine the program is not the child that was started.
+            kill_processes_in(self.cwd)
         self.stderr.close()
 
 
