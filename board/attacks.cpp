@@ -32,26 +32,26 @@ static U64 squares_between(int a, int b) {
     int lo = a < b ? a : b;
     int hi = a < b ? b : a;
     U64 set = 0;
-    for (int s = lo + step; s < hi; s += step) set |= 1ULL << s;
+    for (int s = lo + step; s < hi; s += step) set |= square_bit(s);
     return set;
 }
 
 void init_attack_tables() {
     for (int s = 0; s < 64; s++) {
-        U64 b = 1ULL << s;
+        U64 b = square_bit(s);
         knight_attacks[s] = ((b & NOT_FILES_GH) << 10) | ((b & NOT_FILES_AB) << 6) |
                             ((b & NOT_FILE_A) << 15) | ((b & NOT_FILE_H) << 17) |
                             ((b & NOT_FILES_GH) >> 6) | ((b & NOT_FILES_AB) >> 10) |
                             ((b & NOT_FILE_H) >> 15) | ((b & NOT_FILE_A) >> 17);
     }
     for (int s = 0; s < 64; s++) {
-        U64 b = 1ULL << s;
+        U64 b = square_bit(s);
         king_attacks[s] = (b << 8) | (b >> 8) | ((b & NOT_FILE_H) << 1) | ((b & NOT_FILE_A) >> 1) |
                           ((b & NOT_FILE_A) << 7) | ((b & NOT_FILE_H) << 9) |
                           ((b & NOT_FILE_H) >> 7) | ((b & NOT_FILE_A) >> 9);
     }
     for (int s = 0; s < 64; s++) {
-        U64 b = 1ULL << s;
+        U64 b = square_bit(s);
         pawn_attacks[BLACK][s] = ((b & NOT_FILE_A) >> 9) | ((b & NOT_FILE_H) >> 7);
         pawn_attacks[WHITE][s] = ((b & NOT_FILE_H) << 9) | ((b & NOT_FILE_A) << 7);
     }
@@ -62,8 +62,8 @@ void init_attack_tables() {
         for (int b = 0; b < 64; b++) {
             if (a == b) continue;
             int dr = (b >> 3) - (a >> 3), df = (b & 7) - (a & 7);
-            if (dr == 0 || df == 0) rook_lines[a] |= 1ULL << b;
-            else if (dr == df || dr == -df) bishop_lines[a] |= 1ULL << b;
+            if (dr == 0 || df == 0) rook_lines[a] |= square_bit(b);
+            else if (dr == df || dr == -df) bishop_lines[a] |= square_bit(b);
         }
     }
 }

@@ -134,7 +134,7 @@ extern HistoryEntry* game_history;
 // The piece on a square as the bitboards tell it (the mailbox may be stale):
 // the first code in piece-code order that holds it, PIECE_CODES for an empty square.
 inline int piece_at(int square) {
-    const U64 bit = 1ULL << square;
+    const U64 bit = square_bit(square);
     int code = 0;
     while (code < PIECE_CODES && !(bitboards[code] & bit)) code++;
     return code;

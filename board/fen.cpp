@@ -54,10 +54,10 @@ static void parse_fen(const char* fen, FenFields* f) {
                 // Past 15 other pieces a side, more are counted, not placed: the
                 // move lists are sized for that many.
                 if (piece_type(code) == KING) {
-                    f->pieces[code] |= 1ULL << (rank * 8 + file);
+                    f->pieces[code] |= square_bit(rank * 8 + file);
                 } else if (f->others[piece_colour(code)] < 15) {
                     f->others[piece_colour(code)]++;
-                    f->pieces[code] |= 1ULL << (rank * 8 + file);
+                    f->pieces[code] |= square_bit(rank * 8 + file);
                 } else {
                     f->dropped[piece_colour(code)]++;
                 }
@@ -186,8 +186,8 @@ static int usable_ep(const FenFields* f) {
         behind = ep - 8;
         enemy_pawn = WHITE_PAWN;
     }
-    if (!(f->pieces[enemy_pawn] & (1ULL << pawn_square))) return NO_SQUARE;
-    if (occ & ((1ULL << ep) | (1ULL << behind))) return NO_SQUARE;
+    if (!(f->pieces[enemy_pawn] & square_bit(pawn_square))) return NO_SQUARE;
+    if (occ & (square_bit(ep) | square_bit(behind))) return NO_SQUARE;
     return ep;
 }
 

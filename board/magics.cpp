@@ -47,20 +47,20 @@ U64 random_sparse_u64() {
 U64 rook_mask(int square) {
     int r = square >> 3, f = square & 7;
     U64 mask = 0;
-    for (int i = r + 1; i <= 6; i++) mask |= 1ULL << (i * 8 + f);
-    for (int i = r - 1; i >= 1; i--) mask |= 1ULL << (i * 8 + f);
-    for (int i = f + 1; i <= 6; i++) mask |= 1ULL << (r * 8 + i);
-    for (int i = f - 1; i >= 1; i--) mask |= 1ULL << (r * 8 + i);
+    for (int i = r + 1; i <= 6; i++) mask |= square_bit(i * 8 + f);
+    for (int i = r - 1; i >= 1; i--) mask |= square_bit(i * 8 + f);
+    for (int i = f + 1; i <= 6; i++) mask |= square_bit(r * 8 + i);
+    for (int i = f - 1; i >= 1; i--) mask |= square_bit(r * 8 + i);
     return mask;
 }
 
 U64 bishop_mask(int square) {
     int r = square >> 3, f = square & 7;
     U64 mask = 0;
-    for (int k = 1; r + k <= 6 && f + k <= 6; k++) mask |= 1ULL << ((r + k) * 8 + f + k);
-    for (int k = 1; r + k <= 6 && f - k >= 1; k++) mask |= 1ULL << ((r + k) * 8 + f - k);
-    for (int k = 1; r - k >= 1 && f + k <= 6; k++) mask |= 1ULL << ((r - k) * 8 + f + k);
-    for (int k = 1; r - k >= 1 && f - k >= 1; k++) mask |= 1ULL << ((r - k) * 8 + f - k);
+    for (int k = 1; r + k <= 6 && f + k <= 6; k++) mask |= square_bit((r + k) * 8 + f + k);
+    for (int k = 1; r + k <= 6 && f - k >= 1; k++) mask |= square_bit((r + k) * 8 + f - k);
+    for (int k = 1; r - k >= 1 && f + k <= 6; k++) mask |= square_bit((r - k) * 8 + f + k);
+    for (int k = 1; r - k >= 1 && f - k >= 1; k++) mask |= square_bit((r - k) * 8 + f - k);
     return mask;
 }
 
@@ -68,7 +68,7 @@ U64 bishop_mask(int square) {
 static U64 ray(int r, int f, int dr, int df, U64 occ) {
     U64 set = 0;
     for (r += dr, f += df; r >= 0 && r <= 7 && f >= 0 && f <= 7; r += dr, f += df) {
-        U64 bit = 1ULL << (r * 8 + f);
+        U64 bit = square_bit(r * 8 + f);
         set |= bit;
         if (occ & bit) break;
     }
@@ -91,7 +91,7 @@ U64 index_to_occupancy(int index, int bits, U64 mask) {
     U64 occ = 0;
     for (int j = 0; j < bits && mask; j++) {
         const int square = pop_lowest(mask);
-        if (index & (1 << j)) occ |= 1ULL << square;
+        if (index & (1 << j)) occ |= square_bit(square);
     }
     return occ;
 }

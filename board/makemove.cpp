@@ -37,7 +37,7 @@ static int castling_path_attacked(int king, int from, int to, PlyState* child) {
     int squares[3] = {from, (from + to) / 2, to};
     int attacked = 0;
     for (int i = 0; i < 3 && !attacked; i++) {
-        U64 bit = 1ULL << squares[i];
+        U64 bit = square_bit(squares[i]);
         bitboards[king] = bit;
         occupancy[own] = occ_saved | bit;
         find_checkers(child);

@@ -131,7 +131,7 @@ static inline Move* start_list(PlyState* state, int own, U64 king_allowed, U64 e
     Move* out = add_targets(state->moves, piece_code(KING, own), k, king_attacks[k] & king_allowed,
                             enemy_occ);
     if (state->checkers == 1) {
-        *mask = (1ULL << state->checker_square) | between[state->checker_square][k];
+        *mask = square_bit(state->checker_square) | between[state->checker_square][k];
         state->evasion_mask = *mask;
     }
     state->pinned = state->checkers ? ~0ULL : pinned_pieces(own, k);

@@ -116,7 +116,7 @@ void build_tropism(int origin, int piece_type) {
             break;
         default: return;
     }
-    U64 frontier = 1ULL << origin;
+    U64 frontier = square_bit(origin);
     U64 unvisited = ~frontier;
     for (int n = 1; n < TROPISM_STEPS; n++) {
         U64 reach = 0;

@@ -34,7 +34,7 @@ int see(Move move) {
     int last = from;
     int side = piece_colour(piece) ^ 1;
     for (;;) {
-        U64 last_bit = 1ULL << last;
+        U64 last_bit = square_bit(last);
         attackers &= ~last_bit;
         occ &= ~last_bit;
         // Sliders behind the piece that just captured join in.
