@@ -125,6 +125,8 @@ extern int side_to_move;
 extern int material[2];
 extern const char piece_letters[PIECE_CODES + 1];
 extern const int piece_values[PIECE_CODES];
+// Every square a piece of either side stands on.
+inline U64 occupied_squares() { return occupancy[BLACK] | occupancy[WHITE]; }
 
 // Heap records, made before main (uci/globals.cpp).
 extern PlyState* ply_ring;

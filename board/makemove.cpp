@@ -74,7 +74,7 @@ static inline int en_passant_victim(int from, int to) { return (to & 7) | (from 
 static inline U64 put_piece(int piece, int square) {
     const U64 bit = square_bit(square);
     const int colour = piece_colour(piece);
-    assert(piece_type(piece) != KING && !((occupancy[BLACK] | occupancy[WHITE]) & bit));
+    assert(piece_type(piece) != KING && !(occupied_squares() & bit));
     bitboards[piece] ^= bit;
     occupancy[colour] ^= bit;
     mailbox[square] = piece;
@@ -95,8 +95,7 @@ static inline U64 remove_piece(int piece, int square) {
 
 // Moves `piece` from `from` to the empty `to`.
 static inline U64 shift_piece(int piece, int from, int to) {
-    assert((bitboards[piece] & square_bit(from)) &&
-           !((occupancy[BLACK] | occupancy[WHITE]) & square_bit(to)));
+    assert((bitboards[piece] & square_bit(from)) && !(occupied_squares() & square_bit(to)));
     const U64 both = square_bit(from) | square_bit(to);
     bitboards[piece] ^= both;
     occupancy[piece_colour(piece)] ^= both;
@@ -210,7 +209,7 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
         // The king was not in check and stays put: only a slider on the line
         // through the vacated square can reach it now.
         int k = lowest_bit_index(bitboards[piece_code(KING, own)]);
-        U64 all = occupancy[0] | occupancy[1];
+        U64 all = occupied_squares();
         U64 queens = bitboards[piece_code(QUEEN, enemy)];
         if (rook_lines[k] & from_bit)
             in_check = (rook_attacks(k, all) & (bitboards[piece_code(ROOK, enemy)] | queens)) != 0;

@@ -48,7 +48,7 @@ static inline Move* add_pawn_row(Move* out, int pawn, U64 targets, int delta, Mo
 void find_checkers(PlyState* state) {
     int own = side_to_move, enemy = own ^ 1;
     int k = lowest_bit_index(bitboards[piece_code(KING, own)]);
-    U64 all = occupancy[0] | occupancy[1];
+    U64 all = occupied_squares();
     U64 queens = bitboards[piece_code(QUEEN, enemy)];
     // Most kings have no enemy slider on their lines at all: skip the look-ups then.
     const U64 diagonal = bitboards[piece_code(BISHOP, enemy)] | queens,
@@ -107,7 +107,7 @@ static inline U64 pinned_pieces(int own, int k) {
     const U64 queens = bitboards[piece_code(QUEEN, enemy)];
     U64 snipers = (rook_lines[k] & (bitboards[piece_code(ROOK, enemy)] | queens)) |
                   (bishop_lines[k] & (bitboards[piece_code(BISHOP, enemy)] | queens));
-    const U64 all = occupancy[0] | occupancy[1];
+    const U64 all = occupied_squares();
     U64 pinned = 0;
     while (snipers) {
         const U64 inside = between[k][pop_lowest(snipers)] & all;

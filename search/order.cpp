@@ -22,7 +22,7 @@ void order_moves(PlyState* state) {
     if (entry && entry->generation == (unsigned int)hash_generation) hash_move = entry->move;
 
     const int count = state->move_count;
-    const U64 occ = occupancy[0] | occupancy[1];
+    const U64 occ = occupied_squares();
     int keys[MAX_MOVES];
     for (int i = 0; i < count; i++) {
         const Move m = state->moves[i];

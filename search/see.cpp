@@ -19,7 +19,7 @@ static inline int max_of(int a, int b) { return a > b ? a : b; }
 // Swap-list exchange on the target square, least valuable attacker first.
 int see(Move move) {
     const int from = move_from(move), to = move_to(move), piece = move_piece(move);
-    U64 occ = occupancy[0] | occupancy[1];
+    U64 occ = occupied_squares();
     U64 attackers = attackers_to(occ, to);
     // One entry per capture, and every capture removes one of at most 64 pieces.
     int gain[66];
