@@ -36,6 +36,10 @@ enum {
 };
 // clang-format on
 constexpr U64 square_bit(int square) { return 1ULL << square; }
+// A square's name, "a1" to "h8": its file letter and rank digit, and back.
+inline char file_letter(int square) { return (char)('a' + (square & 7)); }
+inline char rank_digit(int square) { return (char)('1' + (square >> 3)); }
+inline int square_named(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
 
 // Files and ranks as square sets.
 const U64 FILE_A = 0x0101010101010101ULL, FILE_B = FILE_A << 1, FILE_C = FILE_A << 2,

@@ -96,7 +96,7 @@ static void parse_fen(const char* fen, FenFields* f) {
     p++;
 
     if (p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8') {
-        f->ep = (p[0] - 'a') + 8 * (p[1] - '1');
+        f->ep = square_named(p);
     }
     while (*p && !is_blank(*p)) p++;
     if (!*p) return;
@@ -255,8 +255,8 @@ char* write_fen(PlyState* state) {
     if (!(rights & CASTLE_ALL)) *p++ = '-';
     *p++ = ' ';
     if (state->ep_square) {
-        *p++ = (char)('a' + (state->ep_square & 7));
-        *p++ = (char)('1' + (state->ep_square >> 3));
+        *p++ = file_letter(state->ep_square);
+        *p++ = rank_digit(state->ep_square);
     } else {
         *p++ = '-';
     }

@@ -8,7 +8,7 @@ static const char castling_text[CASTLE_ALL + 1][5] = {
 };
 
 static void print_square_name(int square) {
-    send_text("%c%c", 'a' + (square & 7), '1' + (square >> 3));
+    send_text("%c%c", file_letter(square), rank_digit(square));
 }
 
 void print_board(PlyState* state) {

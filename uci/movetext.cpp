@@ -7,10 +7,10 @@ static char move_text_buf[6];
 char* move_to_text(Move move) {
     int from = move_from(move), to = move_to(move);
     char* p = move_text_buf;
-    *p++ = (char)('a' + (from & 7));
-    *p++ = (char)('1' + (from >> 3));
-    *p++ = (char)('a' + (to & 7));
-    *p++ = (char)('1' + (to >> 3));
+    *p++ = file_letter(from);
+    *p++ = rank_digit(from);
+    *p++ = file_letter(to);
+    *p++ = rank_digit(to);
     if (move & MOVE_PROMOTION) *p++ = "nbrq"[move & 3];
     *p = 0;
     return move_text_buf;
@@ -22,8 +22,8 @@ static int is_rank(char c) { return c >= '1' && c <= '8'; }
 // The move word of a token, or 0 when the token is no move.
 static Move parse_token(const char* t) {
     if (!is_file(t[0]) || !is_rank(t[1]) || !is_file(t[2]) || !is_rank(t[3])) return 0;
-    int from = (t[1] - '1') * 8 + (t[0] - 'a');
-    int to = (t[3] - '1') * 8 + (t[2] - 'a');
+    int from = square_named(t);
+    int to = square_named(t + 2);
     Move word = ((Move)from << 16) | ((Move)to << 8);
     switch (t[4]) {
         case 'n': word |= MOVE_PROMOTION | 0; break;
