@@ -1,3 +1,4 @@
+// Opening the engine's own files ("magics.txt", "report.txt") only when they are regular files.
 #include "platform/platform.h"
 
 #ifdef _WIN32
