@@ -8,6 +8,7 @@
 #include <string>
 #include "platform/platform.h"
 #include "unit/engine_fixture.h"
+#include "unit/test_positions.h"
 
 namespace {
 
@@ -218,6 +219,17 @@ TEST_F(UciCommands, AnInfiniteSearchThatEndedKeepsItsAnswerForStop) {
     set_position("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
     EXPECT_EQ(serve("go infinite\nisready\nstop\nstop\n", ply_ring),
               "readyok\ninfo depth 1 score mate 1 pv a1a8\nbestmove a1a8 \n");
+    EXPECT_EQ(go_enabled, 1);
+}
+
+// The quiescence search serves input too: here "stop" is read inside the
+// first root move's quiescence search, before any root move has a score, and
+// the first root move is the answer (no longer the empty move a1a1).
+TEST_F(UciCommands, StopInsideTheFirstQuiescenceSearchAnswersTheFirstRootMove) {
+    set_position(position_fen("queens"));
+    EXPECT_EQ(serve("go infinite\nstop\n", ply_ring),
+              "info depth 1 score cp 0 pv d6c7\nbestmove d6c7 \n");
+    EXPECT_EQ(search_info->depth, 1);
     EXPECT_EQ(go_enabled, 1);
 }
 
