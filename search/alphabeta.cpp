@@ -2,10 +2,17 @@
 #include <cstring>
 #include "eval/eval.h"
 #include "search/search.h"
-#include "uci/uci.h"
 
 const int HISTORY_LIMIT = 59999;
-const int QSEARCH_POLL_NODES = 256;  // a power of two
+// Below POLL_NODES, and in the quiescence search, the hard limit is looked at
+// every CLOCK_SAMPLE_NODES-th count of the node counter: reading the clock costs
+// about a tenth of a node.
+const int CLOCK_SAMPLE_NODES = 256;  // a power of two
+
+// Nonzero when the node counter is at a sampling mark.
+static inline int clock_sample_due(long long nodes) {
+    return (nodes & (CLOCK_SAMPLE_NODES - 1)) == 0;
+}
 
 static void raise_history(Move m, int depth) {
     int* h = &history_scores[move_from(m)][move_to(m)];
@@ -40,6 +47,11 @@ int search(int alpha, int beta, int depth, PlyState* state) {
         // A time-out has printed the best move: read no more input under this search.
         if (si->state != SEARCH_RUNNING) return 0;
         poll_commands(state);
+        if (si->state != SEARCH_RUNNING) return 0;
+    } else if (clock_sample_due(si->nodes)) {
+        // The first POLL_NODES nodes after the start and after each report line
+        // would take a slow program past a short hard limit.
+        check_hard_limit();
         if (si->state != SEARCH_RUNNING) return 0;
     }
 
@@ -111,14 +123,15 @@ int qsearch(int alpha, int beta, PlyState* state) {
     if (si->ply >= MAX_PLY - 1) return evaluate(state);
 
     // A quiescence search can run for millions of nodes: it too keeps the hard
-    // limit and serves input. The report lines stay with the alpha-beta nodes.
-    // Reading the clock costs about a tenth of a node, so only every
-    // QSEARCH_POLL_NODES-th count of the counter looks.
-    if (si->nodes > POLL_NODES && (si->nodes & (QSEARCH_POLL_NODES - 1)) == 0) {
+    // limit and, past POLL_NODES, serves input. The report lines stay with the
+    // alpha-beta nodes.
+    if (clock_sample_due(si->nodes)) {
         check_hard_limit();
         if (si->state != SEARCH_RUNNING) return 0;
-        poll_commands(state);
-        if (si->state != SEARCH_RUNNING) return 0;
+        if (si->nodes > POLL_NODES) {
+            poll_commands(state);
+            if (si->state != SEARCH_RUNNING) return 0;
+        }
     }
 
     find_checkers(state);
