@@ -249,6 +249,8 @@ char* write_fen(PlyState* state);
 // Printing.
 void print_board(PlyState* state);
 void print_perft_move(Move move);
+// A move as "e2e4" or "e7e8q", in one static buffer that the next call overwrites.
+char* move_to_text(Move move);
 
 // Move generation.
 void find_checkers(PlyState* state);

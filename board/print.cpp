@@ -1,4 +1,4 @@
-// The board diagram and the moves of the perft listing, as text for the developer.
+// Moves and the board as text: the protocol's move text, the perft listing and the diagram.
 #include "board/board.h"
 #include "platform/output.h"
 
@@ -38,4 +38,18 @@ void print_perft_move(Move move) {
         print_square_name(move_to(move));
         send_text(" ");
     }
+}
+
+static char move_text_buf[6];
+
+char* move_to_text(Move move) {
+    int from = move_from(move), to = move_to(move);
+    char* p = move_text_buf;
+    *p++ = file_letter(from);
+    *p++ = rank_digit(from);
+    *p++ = file_letter(to);
+    *p++ = rank_digit(to);
+    if (move & MOVE_PROMOTION) *p++ = "nbrq"[move & 3];
+    *p = 0;
+    return move_text_buf;
 }

@@ -1,7 +1,6 @@
 // The principal-variation table and the "pv" text read from it.
 #include <cstring>
 #include "search/search.h"
-#include "uci/uci.h"
 
 PvEntry pv_table[PV_TABLE_SIZE];
 

@@ -3,7 +3,6 @@
 #include "platform/output.h"
 #include "platform/platform.h"
 #include "search/search.h"
-#include "uci/uci.h"
 
 const int EASY_MARGIN = 220;
 const int EASY_ITERATIONS = 4;

@@ -64,6 +64,10 @@ void order_moves(PlyState* state);
 // Readies the search record for a search and empties the principal-variation table.
 void reset_search();
 
+// The front end's command loop (uci/commands.cpp), which a running search polls
+// with the record of the node being searched.
+int poll_commands(PlyState* state);
+
 void check_time();
 // The quiescence search's time check: the hard limit only, no report lines.
 void check_hard_limit();

@@ -2,7 +2,6 @@
 #include "platform/output.h"
 #include "platform/platform.h"
 #include "search/search.h"
-#include "uci/uci.h"
 
 static void send_score_text(int score) {
     if (score > MATE_BOUND) send_text("score mate %i ", (MATE - score + 1) / 2);

@@ -1,20 +1,6 @@
-// Move text of the protocol: a move as "e2e4", and the "moves" list of a "position" line.
+// The "moves" list of a "position" line, played on the game position.
 #include "board/board.h"
 #include "uci/uci.h"
-
-static char move_text_buf[6];
-
-char* move_to_text(Move move) {
-    int from = move_from(move), to = move_to(move);
-    char* p = move_text_buf;
-    *p++ = file_letter(from);
-    *p++ = rank_digit(from);
-    *p++ = file_letter(to);
-    *p++ = rank_digit(to);
-    if (move & MOVE_PROMOTION) *p++ = "nbrq"[move & 3];
-    *p = 0;
-    return move_text_buf;
-}
 
 static int is_file(char c) { return c >= 'a' && c <= 'h'; }
 static int is_rank(char c) { return c >= '1' && c <= '8'; }

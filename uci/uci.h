@@ -3,6 +3,7 @@
 #include <cstdio>
 #include "board/board.h"
 #include "platform/output.h"
+#include "search/search.h"
 
 extern const char ENGINE_NAME[];
 extern const char VERSION_TAG[];
@@ -12,7 +13,6 @@ extern FILE* report_file;
 extern int go_enabled;
 
 void uci_handshake();
-int poll_commands(PlyState* state);
 const char* find_after(const char* text, const char* key);
 int parse_int(const char* text);
 
@@ -34,7 +34,6 @@ int input_line(char* line);
 // Forgets what was read and the end of input (tests feed several inputs).
 void input_restart();
 
-char* move_to_text(Move move);
 void parse_moves(const char* text, PlyState* game);
 
 // Start-up in main's order, up to the banner.
