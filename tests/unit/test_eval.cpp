@@ -25,24 +25,24 @@ Evaluated eval_fen(const char* fen, int castling_override = -1) {
 // ---------------------------------------------------------------- tables
 
 TEST(EvalTables, PieceSquareValues) {
-    EXPECT_EQ(pst[3][sq("g1")], -40);  // white knight
-    EXPECT_EQ(pst[2][sq("g8")], -40);  // black knight
-    EXPECT_EQ(pst[7][sq("a7")], 5);
-    EXPECT_EQ(pst[7][sq("d1")], 5);
+    EXPECT_EQ(pst[3][square_named("g1")], -40);  // white knight
+    EXPECT_EQ(pst[2][square_named("g8")], -40);  // black knight
+    EXPECT_EQ(pst[7][square_named("a7")], 5);
+    EXPECT_EQ(pst[7][square_named("d1")], 5);
     // Squares where a rank or file swap would read another value.
-    EXPECT_EQ(pst[9][sq("a4")], 0);
-    EXPECT_EQ(pst[9][sq("h4")], -5);
-    EXPECT_EQ(pst[9][sq("b3")], 5);
-    EXPECT_EQ(pst[9][sq("g3")], 0);
-    EXPECT_EQ(pst[9][sq("c2")], 5);
-    EXPECT_EQ(pst[8][sq("c7")], 5);
-    EXPECT_EQ(pst[5][sq("b2")], 5);
-    EXPECT_EQ(pst[5][sq("b3")], 10);
-    EXPECT_EQ(pst[5][sq("b4")], 0);
-    EXPECT_EQ(pst[3][sq("d2")], 5);
-    EXPECT_EQ(pst[3][sq("b3")], 5);
-    EXPECT_EQ(pst[7][sq("b7")], 10);
-    EXPECT_EQ(pst[6][sq("b2")], 10);
+    EXPECT_EQ(pst[9][square_named("a4")], 0);
+    EXPECT_EQ(pst[9][square_named("h4")], -5);
+    EXPECT_EQ(pst[9][square_named("b3")], 5);
+    EXPECT_EQ(pst[9][square_named("g3")], 0);
+    EXPECT_EQ(pst[9][square_named("c2")], 5);
+    EXPECT_EQ(pst[8][square_named("c7")], 5);
+    EXPECT_EQ(pst[5][square_named("b2")], 5);
+    EXPECT_EQ(pst[5][square_named("b3")], 10);
+    EXPECT_EQ(pst[5][square_named("b4")], 0);
+    EXPECT_EQ(pst[3][square_named("d2")], 5);
+    EXPECT_EQ(pst[3][square_named("b3")], 5);
+    EXPECT_EQ(pst[7][square_named("b7")], 10);
+    EXPECT_EQ(pst[6][square_named("b2")], 10);
     for (int code = 2; code < 10; code += 2)
         for (int s = 0; s < 64; s++)
             EXPECT_EQ(pst[code][s], pst[code + 1][s ^ 56]) << code << " " << s;
@@ -51,12 +51,12 @@ TEST(EvalTables, PieceSquareValues) {
 TEST(EvalTables, CastlingMasks) {
     for (int s = 0; s < 64; s++) {
         int expected = 15;
-        if (s == sq("a1")) expected = 13;
-        if (s == sq("e1")) expected = 12;
-        if (s == sq("h1")) expected = 14;
-        if (s == sq("a8")) expected = 7;
-        if (s == sq("e8")) expected = 3;
-        if (s == sq("h8")) expected = 11;
+        if (s == square_named("a1")) expected = 13;
+        if (s == square_named("e1")) expected = 12;
+        if (s == square_named("h1")) expected = 14;
+        if (s == square_named("a8")) expected = 7;
+        if (s == square_named("e8")) expected = 3;
+        if (s == square_named("h8")) expected = 11;
         EXPECT_EQ(castling_masks[s], expected) << s;
     }
 }
@@ -97,19 +97,19 @@ const TropismTable tropism_tables[] = {
 TEST(EvalTables, TropismRowsOfE1) {
     for (const TropismTable& tt : tropism_tables)
         for (int i = 0; i < 64; i++)
-            EXPECT_EQ(tt.table[sq("e1")][i ^ 56], tt.row_e1[i])
+            EXPECT_EQ(tt.table[square_named("e1")][i ^ 56], tt.row_e1[i])
                 << tt.name << " target " << (i ^ 56);
 }
 
 TEST(EvalTables, TropismSingleEntries) {
-    EXPECT_EQ(knight_tropism[sq("a1")][sq("h8")], 0);
-    EXPECT_EQ(knight_tropism[sq("a1")][sq("b2")], 2);
-    EXPECT_EQ(bishop_tropism[sq("e1")][sq("e2")], 0);
-    EXPECT_EQ(bishop_tropism[sq("e1")][sq("a5")], 8);
-    EXPECT_EQ(rook_tropism[sq("e1")][sq("e8")], 5);
-    EXPECT_EQ(rook_tropism[sq("e1")][sq("h8")], 2);
-    EXPECT_EQ(queen_tropism[sq("a1")][sq("h7")], -1);
-    EXPECT_EQ(queen_tropism[sq("a1")][sq("h8")], 4);
+    EXPECT_EQ(knight_tropism[square_named("a1")][square_named("h8")], 0);
+    EXPECT_EQ(knight_tropism[square_named("a1")][square_named("b2")], 2);
+    EXPECT_EQ(bishop_tropism[square_named("e1")][square_named("e2")], 0);
+    EXPECT_EQ(bishop_tropism[square_named("e1")][square_named("a5")], 8);
+    EXPECT_EQ(rook_tropism[square_named("e1")][square_named("e8")], 5);
+    EXPECT_EQ(rook_tropism[square_named("e1")][square_named("h8")], 2);
+    EXPECT_EQ(queen_tropism[square_named("a1")][square_named("h7")], -1);
+    EXPECT_EQ(queen_tropism[square_named("a1")][square_named("h8")], 4);
 }
 
 // Symmetric, zero on the diagonal, within range, and the same seen from black
@@ -131,9 +131,9 @@ TEST(EvalTables, TropismShape) {
 TEST(EvalTables, TropismOfOtherPieceTypesWritesNothing) {
     static int before[4][64][64];
     for (int i = 0; i < 4; i++) memcpy(before[i], tropism_tables[i].table, sizeof before[i]);
-    build_tropism(sq("e1"), PAWN);
-    build_tropism(sq("e1"), KING);
-    build_tropism(sq("e1"), 7);
+    build_tropism(square_named("e1"), PAWN);
+    build_tropism(square_named("e1"), KING);
+    build_tropism(square_named("e1"), 7);
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(memcmp(before[i], tropism_tables[i].table, sizeof before[i]), 0);
 }
@@ -291,15 +291,15 @@ TEST(EvaluatePawns, Passed) {
 TEST(EvaluatePieces, KnightG1InTheStartPosition) {
     // pst -40, tropism to e8 1, ahead f3 h3: 0, behind none: -4.
     Evaluated e = eval_fen(START_FEN);
-    EXPECT_EQ(e.t.pieces[sq("g1")], -40 + 1 + 0 - 4);
-    EXPECT_EQ(e.t.pieces[sq("g8")], 40 - 1 - 0 + 4);
+    EXPECT_EQ(e.t.pieces[square_named("g1")], -40 + 1 + 0 - 4);
+    EXPECT_EQ(e.t.pieces[square_named("g8")], 40 - 1 - 0 + 4);
 }
 
 TEST(EvaluatePieces, RookA1) {
     // pst 0, file 34, tropism to h8 0, 13 squares ahead 4, none behind -5.
     Evaluated e = eval_fen("7k/8/8/8/8/8/1PPPPPP1/R6K w - - 0 1");
     EXPECT_EQ(e.t.rook_files[WHITE], 34);
-    EXPECT_EQ(e.t.pieces[sq("a1")], 0 + 0 + 4 - 5);
+    EXPECT_EQ(e.t.pieces[square_named("a1")], 0 + 0 + 4 - 5);
     EXPECT_EQ(e.t.mobility[WHITE], 4 - 5);
 }
 
@@ -318,7 +318,7 @@ TEST(EvaluatePieces, QueenSeeingTwentyOneSquaresAhead) {
     // pst -5, tropism to a6 0.
     Evaluated e = eval_fen("8/8/k7/8/8/7K/8/3Q4 w - - 0 1");
     EXPECT_EQ(e.t.mobility[WHITE], 3 - 2);
-    EXPECT_EQ(e.t.pieces[sq("d1")], -5 + 0 + 3 - 2);
+    EXPECT_EQ(e.t.pieces[square_named("d1")], -5 + 0 + 3 - 2);
 }
 
 TEST(EvaluatePieces, MobilityAvoidsEarlierEnemyAttacks) {
@@ -368,22 +368,24 @@ TEST(EvaluatePieces, KingZoneOnlyForASafeKing) {
     // squares ahead 2, none behind -7. The black king is hit directly: no x-ray.
     Evaluated safe = eval_fen("8/8/7k/8/8/8/8/K1B5 w - - 0 1");
     ASSERT_EQ(safe.t.king_safe[WHITE], 1);
-    EXPECT_EQ(safe.t.pieces[sq("c1")], -10 + 4 + 8 + 2 - 7);
+    EXPECT_EQ(safe.t.pieces[square_named("c1")], -10 + 4 + 8 + 2 - 7);
     // The white king on e2 with a black queen about: no king-zone term.
     Evaluated unsafe = eval_fen("8/8/7k/8/8/8/4K3/2B4q w - - 0 1");
     ASSERT_EQ(unsafe.t.king_safe[WHITE], 0);
-    EXPECT_EQ(unsafe.t.pieces[sq("c1")], -10 + 8 + 2 - 7);
+    EXPECT_EQ(unsafe.t.pieces[square_named("c1")], -10 + 8 + 2 - 7);
 }
 
 TEST(EvaluatePieces, WeakPawnDefence) {
     // e4 is undefended and blocked by the black knight on e5; the knight on c3
     // defends it: 8. pst 10, tropism to h8 (four moves) 2; ahead a4 b5 d5: 1,
     // behind a2 b1 d1 e2: 1.
-    EXPECT_EQ(eval_fen("7k/8/8/4n3/4P3/2N5/8/K7 w - - 0 1").t.pieces[sq("c3")], 10 + 8 + 2 + 1 + 1);
+    EXPECT_EQ(eval_fen("7k/8/8/4n3/4P3/2N5/8/K7 w - - 0 1").t.pieces[square_named("c3")],
+              10 + 8 + 2 + 1 + 1);
     // Without the pawn e4 is one more square ahead instead.
-    EXPECT_EQ(eval_fen("7k/8/8/4n3/8/2N5/8/K7 w - - 0 1").t.pieces[sq("c3")], 10 + 2 + 2 + 1);
+    EXPECT_EQ(eval_fen("7k/8/8/4n3/8/2N5/8/K7 w - - 0 1").t.pieces[square_named("c3")],
+              10 + 2 + 2 + 1);
     // Black's mirror image.
-    EXPECT_EQ(eval_fen("k7/8/2n5/4p3/4N3/8/8/7K w - - 0 1").t.pieces[sq("c6")],
+    EXPECT_EQ(eval_fen("k7/8/2n5/4p3/4N3/8/8/7K w - - 0 1").t.pieces[square_named("c6")],
               -(10 + 8 + 2 + 1 + 1));
 }
 

@@ -1,22 +1,17 @@
-// Helpers every test file may use: squares by name, move words, colour
-// mirrors and captured output.
+// Helpers every test file may use: move words, colour mirrors and captured
+// output.
 #pragma once
 #include <gtest/gtest.h>
 #include <cctype>
 #include <string>
 #include "board/board.h"
 
-// The square of a name such as "e4".
-inline int sq(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
-
-inline U64 sq_bit(int square) { return 1ULL << square; }
-
 // A move word as the generators write it: piece code, squares and flags.
 inline Move word(int piece, int from, int to, Move flags = 0) {
     return ((Move)piece << 24) | ((Move)from << 16) | ((Move)to << 8) | flags;
 }
 inline Move word(int piece, const char* from, const char* to, Move flags = 0) {
-    return word(piece, sq(from), sq(to), flags);
+    return word(piece, square_named(from), square_named(to), flags);
 }
 
 // The placement of a FEN flipped by rank with the colours swapped.

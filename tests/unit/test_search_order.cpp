@@ -76,8 +76,8 @@ TEST_F(SearchOrder, KeysOfEachBand) {
 
 TEST_F(SearchOrder, HistoryAddsToEveryBand) {
     set_position(BANDS_FEN);
-    history_scores[sq("b1")][sq("c3")] = 1000;
-    history_scores[sq("c1")][sq("g5")] = 77;
+    history_scores[square_named("b1")][square_named("c3")] = 1000;
+    history_scores[square_named("c1")][square_named("g5")] = 77;
     EXPECT_EQ(band_key(KNIGHT_FORK), 1000 + 53);
     EXPECT_EQ(band_key(BISHOP_WINS), 77 + 0x1000000 + 325);
 }

@@ -148,21 +148,21 @@ TEST_F(SearchTree, OnlyAnExactEntryEndsANode) {
 
 TEST_F(SearchTree, CutOffRaisesAndHalvesHistory) {
     PlyState* st = set_position("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
-    history_scores[sq("a1")][sq("a2")] = 59999;  // ordered first
-    history_scores[sq("e1")][sq("d1")] = 1001;
-    history_scores[sq("h8")][sq("h1")] = 7;
+    history_scores[square_named("a1")][square_named("a2")] = 59999;  // ordered first
+    history_scores[square_named("e1")][square_named("d1")] = 1001;
+    history_scores[square_named("h8")][square_named("h1")] = 7;
     // Beta so low that the first move cuts off.
     search(-MATE, -30000, 1, st);
-    EXPECT_EQ(history_scores[sq("a1")][sq("a2")], 30000);
-    EXPECT_EQ(history_scores[sq("e1")][sq("d1")], 500);
-    EXPECT_EQ(history_scores[sq("h8")][sq("h1")], 3);
+    EXPECT_EQ(history_scores[square_named("a1")][square_named("a2")], 30000);
+    EXPECT_EQ(history_scores[square_named("e1")][square_named("d1")], 500);
+    EXPECT_EQ(history_scores[square_named("h8")][square_named("h1")], 3);
 }
 
 TEST_F(SearchTree, CutOffByACaptureOrInCheckLeavesHistory) {
     // The winning capture a1xa2 is ordered first and cuts off.
     PlyState* st = set_position("4k3/8/8/8/8/8/r7/R3K3 w - - 0 1");
     search(-MATE, -30000, 2, st);
-    EXPECT_EQ(history_scores[sq("a1")][sq("a2")], 0);
+    EXPECT_EQ(history_scores[square_named("a1")][square_named("a2")], 0);
     // In check: the cut-off move gets nothing either.
     st = set_position("4k3/8/8/8/8/8/8/R3K2r w - - 0 1");
     search(-MATE, -30000, 2, st);

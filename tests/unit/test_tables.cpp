@@ -91,7 +91,7 @@ TEST(TablesAttacks, LeapersMatchCoordinateWalk) {
         U64 set = 0;
         for (int i = 0; i < n; i++) {
             int r = (s >> 3) + d[i][0], f = (s & 7) + d[i][1];
-            if (r >= 0 && r < 8 && f >= 0 && f < 8) set |= sq_bit(r * 8 + f);
+            if (r >= 0 && r < 8 && f >= 0 && f < 8) set |= square_bit(r * 8 + f);
         }
         return set;
     };
@@ -111,10 +111,12 @@ TEST(TablesAttacks, BetweenIsWhereTwoRaysMeet) {
         for (int b = 0; b < 64; b++) {
             U64 want = 0;
             if (a != b) {
-                if (rook_attacks_slow(a, 0) & sq_bit(b))
-                    want = rook_attacks_slow(a, sq_bit(b)) & rook_attacks_slow(b, sq_bit(a));
-                else if (bishop_attacks_slow(a, 0) & sq_bit(b))
-                    want = bishop_attacks_slow(a, sq_bit(b)) & bishop_attacks_slow(b, sq_bit(a));
+                if (rook_attacks_slow(a, 0) & square_bit(b))
+                    want =
+                        rook_attacks_slow(a, square_bit(b)) & rook_attacks_slow(b, square_bit(a));
+                else if (bishop_attacks_slow(a, 0) & square_bit(b))
+                    want = bishop_attacks_slow(a, square_bit(b)) &
+                           bishop_attacks_slow(b, square_bit(a));
             }
             ASSERT_EQ(between[a][b], want) << a << " " << b;
         }
@@ -126,7 +128,7 @@ TEST(TablesBits, DeBruijnTableIsThePermutationOfTheConstant) {
     const int tail[4] = {23, 7, 6, 5};
     for (int i = 0; i < 8; i++) EXPECT_EQ(debruijn_table[i], head[i]);
     for (int i = 0; i < 4; i++) EXPECT_EQ(debruijn_table[60 + i], tail[i]);
-    for (int i = 0; i < 64; i++) EXPECT_EQ(lowest_bit_index(sq_bit(i)), i);
+    for (int i = 0; i < 64; i++) EXPECT_EQ(lowest_bit_index(square_bit(i)), i);
 }
 
 TEST(TablesBits, LowestBitAndPopcount) {
@@ -156,13 +158,13 @@ TEST(TablesMagics, MasksAndSlowAttacks) {
     EXPECT_EQ(bishop_mask(27), 0x40221400142200ULL);
     EXPECT_EQ(popcount(bishop_mask(27)), 9);
     EXPECT_EQ(popcount(bishop_mask(1)), 5);
-    EXPECT_EQ(rook_attacks_slow(0, sq_bit(16) | sq_bit(2)), 0x10106ULL);
+    EXPECT_EQ(rook_attacks_slow(0, square_bit(16) | square_bit(2)), 0x10106ULL);
     EXPECT_EQ(rook_attacks_slow(0, 0), 0x1010101010101FEULL);
     EXPECT_EQ(bishop_attacks_slow(27, 0), 0x8041221400142241ULL);
     // A blocker is included, what lies behind it is not, whatever the colour.
-    EXPECT_EQ(bishop_attacks_slow(27, sq_bit(36)), 0x0001021400142241ULL);
-    EXPECT_EQ(bishop_attacks_slow(27, sq_bit(36) | sq_bit(18)), 0x0001021400142040ULL);
-    EXPECT_EQ(rook_attacks_slow(63, ~0ULL), sq_bit(62) | sq_bit(55));
+    EXPECT_EQ(bishop_attacks_slow(27, square_bit(36)), 0x0001021400142241ULL);
+    EXPECT_EQ(bishop_attacks_slow(27, square_bit(36) | square_bit(18)), 0x0001021400142040ULL);
+    EXPECT_EQ(rook_attacks_slow(63, ~0ULL), square_bit(62) | square_bit(55));
 }
 
 TEST(TablesMagics, OccupancyListsAndSubsets) {
@@ -570,7 +572,7 @@ const FileCase broken_files[] = {
      [](const std::string& g) {
          // d4 with a blocker on d5: find its index and change that set.
          U64 mask = value_at(g, rook_value(27, 4096)), magic = value_at(g, rook_value(27, 4097));
-         long idx = (long)(((sq_bit(35) & mask) * magic) >> R_SHIFT);
+         long idx = (long)(((square_bit(35) & mask) * magic) >> R_SHIFT);
          return flip_digit(g, rook_value(27, idx) * 16 + 3);
      }},
     {"flipped digit in a rook mask",
