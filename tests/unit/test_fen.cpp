@@ -100,8 +100,8 @@ TEST(Fen, FieldValues) {
     EXPECT_EQ(side_to_move, WHITE);
     EXPECT_EQ(s->castling_rights, 0);
     EXPECT_EQ(search_info->history_index, 0);
-    EXPECT_EQ(occupancy[WHITE], bitboards[7] | bitboards[11]);
-    EXPECT_EQ(occupancy[BLACK], bitboards[6] | bitboards[10]);
+    EXPECT_EQ(occupancy[WHITE], bitboards[WHITE_ROOK] | bitboards[WHITE_KING]);
+    EXPECT_EQ(occupancy[BLACK], bitboards[BLACK_ROOK] | bitboards[BLACK_KING]);
 }
 
 TEST(Fen, CountersAfterMoves) {
@@ -138,10 +138,10 @@ TEST(Fen, OversizedPlacementStaysOnTheBoard) {
     U64 all = 0;
     for (int code = 0; code < 12; code++) all |= bitboards[code];
     EXPECT_EQ(all, occupancy[0] | occupancy[1]);
-    EXPECT_EQ(bitboards[0], 0u);  // the extra black pawns fell off rank 8
-    EXPECT_EQ(bitboards[1], 0u);
-    EXPECT_EQ(bitboards[9], 0u);
-    EXPECT_EQ(bitboards[10], 1ULL << 60);
+    EXPECT_EQ(bitboards[BLACK_PAWN], 0u);  // the extra black pawns fell off rank 8
+    EXPECT_EQ(bitboards[WHITE_PAWN], 0u);
+    EXPECT_EQ(bitboards[WHITE_QUEEN], 0u);
+    EXPECT_EQ(bitboards[BLACK_KING], square_bit(60));
 }
 
 TEST(FenError, AcceptsPlayablePositions) {

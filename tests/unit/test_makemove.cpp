@@ -182,16 +182,16 @@ TEST(MakeMove, CastlingMovesTheRookAndBack) {
         int own = side_to_move;
         int i = find_generated(s, c.move);
         ASSERT_TRUE(make_move(i, s, s->next)) << c.move;
-        EXPECT_EQ(bitboards[10 + own], 1ULL << c.king_to) << c.move;
-        EXPECT_TRUE(bitboards[6 + own] & (1ULL << c.rook_to)) << c.move;
-        EXPECT_FALSE(bitboards[6 + own] & (1ULL << c.rook_from)) << c.move;
+        EXPECT_EQ(bitboards[piece_code(KING, own)], square_bit(c.king_to)) << c.move;
+        EXPECT_TRUE(bitboards[piece_code(ROOK, own)] & square_bit(c.rook_to)) << c.move;
+        EXPECT_FALSE(bitboards[piece_code(ROOK, own)] & square_bit(c.rook_from)) << c.move;
         EXPECT_EQ(mailbox[c.rook_to], 6 + own) << c.move;
         EXPECT_EQ(s->next->castling_rights, own == WHITE ? 12 : 3) << c.move;
         EXPECT_EQ(s->next->ep_square, 0) << c.move;
         expect_consistent(s->next, c.move);
         unmake_move(i, s);
-        EXPECT_EQ(bitboards[10 + own], 1ULL << (own == WHITE ? 4 : 60)) << c.move;
-        EXPECT_TRUE(bitboards[6 + own] & (1ULL << c.rook_from)) << c.move;
+        EXPECT_EQ(bitboards[piece_code(KING, own)], square_bit(own == WHITE ? 4 : 60)) << c.move;
+        EXPECT_TRUE(bitboards[piece_code(ROOK, own)] & square_bit(c.rook_from)) << c.move;
         EXPECT_EQ(mailbox[c.rook_from], 6 + own) << c.move;
     }
 }
@@ -241,14 +241,14 @@ TEST(MakeMove, EnPassantTakesThePawnBeside) {
     PlyState* s = set_position("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");
     int i = find_generated(s, "e5d6");
     ASSERT_TRUE(make_move(i, s, s->next));
-    EXPECT_EQ(bitboards[0], 0u);  // d5 is gone
-    EXPECT_EQ(bitboards[1], 1ULL << 43);
+    EXPECT_EQ(bitboards[BLACK_PAWN], 0u);  // d5 is gone
+    EXPECT_EQ(bitboards[WHITE_PAWN], square_bit(43));
     EXPECT_EQ(s->captured, 0);
     EXPECT_EQ(material[BLACK], 0);
     expect_consistent(s->next, "e5d6");
     unmake_move(i, s);
-    EXPECT_EQ(bitboards[0], 1ULL << 35);
-    EXPECT_EQ(bitboards[1], 1ULL << 36);
+    EXPECT_EQ(bitboards[BLACK_PAWN], square_bit(35));
+    EXPECT_EQ(bitboards[WHITE_PAWN], square_bit(36));
     EXPECT_EQ(mailbox[35], 0);
     EXPECT_EQ(material[BLACK], 100);
 }
@@ -265,8 +265,8 @@ TEST(MakeMove, PromotionMaterial) {
     ASSERT_TRUE(make_move(capture, s, s->next));
     EXPECT_EQ(material[WHITE], 500);
     EXPECT_EQ(material[BLACK], 0);
-    EXPECT_EQ(bitboards[7], 1ULL << 57);
-    EXPECT_EQ(bitboards[6], 0u);
+    EXPECT_EQ(bitboards[WHITE_ROOK], square_bit(57));
+    EXPECT_EQ(bitboards[BLACK_ROOK], 0u);
     unmake_move(capture, s);
     EXPECT_EQ(material[BLACK], 500);
     EXPECT_EQ(mailbox[57], 6);
@@ -358,11 +358,11 @@ TEST(MakeMove, FullHistoryRefusesTheMove) {
 TEST(PlayMove, PromotionWithoutLetterIsKnight) {
     PlyState* s = set_position("k7/4P3/8/8/8/8/8/4K3 w - - 0 1");
     ASSERT_EQ(play_move(word(0, 52, 60), 0, s), 1);
-    EXPECT_EQ(bitboards[3], 1ULL << 60);
+    EXPECT_EQ(bitboards[WHITE_KNIGHT], square_bit(60));
     s = set_position("k7/4P3/8/8/8/8/8/4K3 w - - 0 1");
     EXPECT_EQ(play_move(word(0, 52, 60), 1, s), 0);
     EXPECT_EQ(play_move(word(0, 52, 60) | MOVE_PROMOTION | 1, 1, s), 1);
-    EXPECT_EQ(bitboards[5], 1ULL << 60);
+    EXPECT_EQ(bitboards[WHITE_BISHOP], square_bit(60));
 }
 
 TEST(PlayMove, MatchesSquaresButNotAbsentPromotion) {

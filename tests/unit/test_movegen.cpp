@@ -57,7 +57,7 @@ TEST(MoveGeneration, SingleCheckByKnightOnlyCapturesIt) {
     int n = generate_moves(s);
     EXPECT_EQ(s->checkers, 1);
     EXPECT_EQ(s->checker_square, 19);
-    EXPECT_EQ(s->evasion_mask, 1ULL << 19);
+    EXPECT_EQ(s->evasion_mask, square_bit(19));
     EXPECT_EQ(list_text(s, n), words("e1d1 e1f1 e1d2 e1f2 e1g1 e1c1 c2d3 e2d3"));
     EXPECT_EQ(s->moves[4] & MOVE_FLAGS, MOVE_CASTLING);
     EXPECT_EQ(s->moves[6] & MOVE_FLAGS, MOVE_CAPTURE);
@@ -73,7 +73,7 @@ TEST(MoveGeneration, SingleCheckBySliderAllowsBlocks) {
     // Queen a5 checks along a5-e1: c2c3 and b2b4 block, b2b3 and c2c4 do not.
     PlyState* s = set_position("4k3/8/8/q7/8/8/1PP5/4K3 w - - 0 1");
     int n = generate_moves(s);
-    EXPECT_EQ(s->evasion_mask, (1ULL << 32) | (1ULL << 25) | (1ULL << 18) | (1ULL << 11));
+    EXPECT_EQ(s->evasion_mask, square_bit(32) | square_bit(25) | square_bit(18) | square_bit(11));
     EXPECT_EQ(list_text(s, n), words("e1d1 e1f1 e1d2 e1e2 e1f2 c2c3 b2b4"));
 }
 
@@ -311,7 +311,7 @@ TEST(MoveGeneration, ListBoundHoldsForFifteenQueens) {
     const char* crowded = "QQQQQQQQ/8/QQQQQQQQ/8/QQQQQQQQ/8/8/K6k w - - 0 1";
     ASSERT_NE(fen_error(crowded), nullptr);
     s = set_position(crowded);
-    EXPECT_EQ(popcount(bitboards[9]), 15);
+    EXPECT_EQ(popcount(bitboards[WHITE_QUEEN]), 15);
     EXPECT_LE(generate_moves(s), MAX_MOVES);
 }
 

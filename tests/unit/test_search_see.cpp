@@ -68,14 +68,14 @@ TEST(SearchAttackers, BothColoursAndOnlyRealLines) {
     // on b7 and the white bishop on b4 stand on the wrong kind of line.
     set_position("4r1k1/1R5b/8/3p4/1B6/4K3/5N2/4R3 w - - 0 1");
     U64 occ = occupancy[0] | occupancy[1];
-    U64 expect = (1ULL << square_named("f2")) | (1ULL << square_named("d5")) |
-                 (1ULL << square_named("e3")) | (1ULL << square_named("e8")) |
-                 (1ULL << square_named("h7"));
+    U64 expect = square_bit(square_named("f2")) | square_bit(square_named("d5")) |
+                 square_bit(square_named("e3")) | square_bit(square_named("e8")) |
+                 square_bit(square_named("h7"));
     EXPECT_EQ(attackers_to(occ, square_named("e4")), expect);
     // Only the rays look through the occupancy given: the king still counts,
     // and the rook behind it comes into view.
-    EXPECT_EQ(attackers_to(occ & ~(1ULL << square_named("e3")), square_named("e4")),
-              expect | (1ULL << square_named("e1")));
+    EXPECT_EQ(attackers_to(occ & ~square_bit(square_named("e3")), square_named("e4")),
+              expect | square_bit(square_named("e1")));
 }
 
 }  // namespace

@@ -38,10 +38,10 @@ protected:
     // A small board set up directly in the piece sets.
     static void place_pieces() {
         memset(bitboards, 0, sizeof(U64) * 12);
-        bitboards[11] = square_bit(4);                   // white king e1
-        bitboards[10] = square_bit(60);                  // black king e8
-        bitboards[7] = square_bit(0) | square_bit(7);    // white rooks a1, h1
-        bitboards[0] = square_bit(52) | square_bit(35);  // black pawns e7, d5
+        bitboards[WHITE_KING] = square_bit(4);                    // white king e1
+        bitboards[BLACK_KING] = square_bit(60);                   // black king e8
+        bitboards[WHITE_ROOK] = square_bit(0) | square_bit(7);    // white rooks a1, h1
+        bitboards[BLACK_PAWN] = square_bit(52) | square_bit(35);  // black pawns e7, d5
     }
 };
 HistoryEntry Zobrist::saved_history[GAME_HISTORY_SIZE];
