@@ -1,5 +1,4 @@
-// Move text of the protocol: a move written out, and the move list of a
-// position command.
+// The move list of a position command.
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <string>
@@ -8,17 +7,6 @@
 #include "unit/engine_fixture.h"
 
 namespace {
-
-TEST(MoveText, Forms) {
-    EXPECT_STREQ(move_to_text(0), "a1a1");
-    EXPECT_STREQ(move_to_text(word(WHITE_PAWN, 52, 60, MOVE_PROMOTION | 3)), "e7e8q");
-    EXPECT_STREQ(move_to_text(word(WHITE_PAWN, 52, 61, MOVE_PROMOTION | MOVE_CAPTURE | 0)),
-                 "e7f8n");
-    EXPECT_STREQ(move_to_text(word(WHITE_KING, 4, 6, MOVE_CASTLING)), "e1g1");
-    EXPECT_STREQ(move_to_text(word(BLACK_KING, 60, 58, MOVE_CASTLING)), "e8c8");
-    EXPECT_STREQ(move_to_text(word(WHITE_PAWN, 36, 43, MOVE_EN_PASSANT)), "e5d6");
-    EXPECT_STREQ(move_to_text((63u << 16) | (0u << 8)), "h8a1");
-}
 
 struct MoveListCase {
     const char* fen;

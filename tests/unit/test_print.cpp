@@ -1,4 +1,4 @@
-// The board diagram and the move text of the perft listing.
+// The board diagram, the move text of the perft listing and of the protocol.
 #include <gtest/gtest.h>
 #include "unit/board_probe.h"
 #include "unit/engine_fixture.h"
@@ -62,6 +62,17 @@ TEST(PrintPerftMove, Forms) {
     for (const Case& c : cases) {
         EXPECT_EQ(captured_output([&] { print_perft_move(c.move); }), c.text);
     }
+}
+
+TEST(MoveText, Forms) {
+    EXPECT_STREQ(move_to_text(0), "a1a1");
+    EXPECT_STREQ(move_to_text(word(WHITE_PAWN, 52, 60, MOVE_PROMOTION | 3)), "e7e8q");
+    EXPECT_STREQ(move_to_text(word(WHITE_PAWN, 52, 61, MOVE_PROMOTION | MOVE_CAPTURE | 0)),
+                 "e7f8n");
+    EXPECT_STREQ(move_to_text(word(WHITE_KING, 4, 6, MOVE_CASTLING)), "e1g1");
+    EXPECT_STREQ(move_to_text(word(BLACK_KING, 60, 58, MOVE_CASTLING)), "e8c8");
+    EXPECT_STREQ(move_to_text(word(WHITE_PAWN, 36, 43, MOVE_EN_PASSANT)), "e5d6");
+    EXPECT_STREQ(move_to_text((63u << 16) | (0u << 8)), "h8a1");
 }
 
 }  // namespace
