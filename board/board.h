@@ -218,10 +218,54 @@ U64 read_hex64(FILE* stream);
 // results of read_hex64 on each in turn.
 void load_magic_tables(FILE* stream);
 
+// On processors with a fast PEXT the look-ups go instead to a dense copy of the
+// same attack sets: each square's sets in the order of its mask's subsets, at
+// the index that PEXT makes of the occupancy under the mask. The rook sets take
+// 800 KB there instead of 2 MB, and on i386 two 32-bit PEXTs replace a 64-bit
+// product. `init_magics` fills the copy from the loaded tables and chooses.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define VOK_PEXT 1
+#endif
+const int ROOK_DENSE_SETS = 102400, BISHOP_DENSE_SETS = 5248;
+struct DenseSlider {
+    U64 mask;
+    const U64* sets;  // the square's first set in `dense_attacks`
+    int low_bits;     // mask squares in the low 32 bits, for the i386 form
+};
+extern int use_pext;
+extern DenseSlider rook_dense[64];
+extern DenseSlider bishop_dense[64];
+extern U64 dense_attacks[ROOK_DENSE_SETS + BISHOP_DENSE_SETS];
+// Fills the dense copy from r_attacks and b_attacks and chooses the look-up.
+void init_dense_attacks();
+
+#ifdef VOK_PEXT
+inline U64 dense_lookup(const DenseSlider& d, U64 occ) {
+#if defined(__x86_64__)
+    U64 index;
+    __asm__("pextq %2, %1, %0" : "=r"(index) : "r"(occ), "r"(d.mask));
+    return d.sets[index];
+#else
+    unsigned int low, high;
+    __asm__("pextl %2, %1, %0" : "=r"(low) : "r"((unsigned int)occ), "r"((unsigned int)d.mask));
+    __asm__("pextl %2, %1, %0"
+            : "=r"(high)
+            : "r"((unsigned int)(occ >> 32)), "r"((unsigned int)(d.mask >> 32)));
+    return d.sets[low | high << d.low_bits];
+#endif
+}
+#endif
+
 inline U64 rook_attacks(int s, U64 occ) {
+#ifdef VOK_PEXT
+    if (use_pext) return dense_lookup(rook_dense[s], occ);
+#endif
     return r_attacks[s][((occ & r_magic_entries[s].mask) * r_magic_entries[s].magic) >> R_SHIFT];
 }
 inline U64 bishop_attacks(int s, U64 occ) {
+#ifdef VOK_PEXT
+    if (use_pext) return dense_lookup(bishop_dense[s], occ);
+#endif
     return b_attacks[s][((occ & b_magic_entries[s].mask) * b_magic_entries[s].magic) >> B_SHIFT];
 }
 inline U64 queen_attacks(int s, U64 occ) { return rook_attacks(s, occ) | bishop_attacks(s, occ); }

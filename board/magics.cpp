@@ -6,6 +6,9 @@
 #include "board/board.h"
 #include "platform/output.h"
 #include "platform/platform.h"
+#ifdef VOK_PEXT
+#include <cpuid.h>
+#endif
 
 MagicEntry r_magic_entries[64];
 MagicEntry b_magic_entries[64];
@@ -349,12 +352,70 @@ static int tables_are_sound() {
     return 1;
 }
 
+int use_pext;
+DenseSlider rook_dense[64];
+DenseSlider bishop_dense[64];
+U64 dense_attacks[ROOK_DENSE_SETS + BISHOP_DENSE_SETS];
+
+// AMD processors before family 0x19 (Zen 3) have BMI2 but compute PEXT in
+// microcode, slower than the product.
+static int pext_is_fast() {
+#ifdef VOK_PEXT
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("bmi2")) return 0;
+    unsigned int eax, ebx, ecx, edx;
+    if (!__get_cpuid(0, &eax, &ebx, &ecx, &edx)) return 0;
+    const int amd = ebx == 0x68747541;  // "Auth" of "AuthenticAMD"
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return 0;
+    int family = (eax >> 8) & 15;
+    if (family == 15) family += (eax >> 20) & 255;
+    return !amd || family >= 0x19;
+#else
+    return 0;
+#endif
+}
+
+// The carry-rippler walks the subsets of a mask in the order of the number PEXT
+// makes of them, so the i-th subset's set goes to index i.
+static U64* fill_dense(DenseSlider* dense, const MagicEntry& entry, const U64* table, int shift,
+                       U64* out) {
+    dense->mask = entry.mask;
+    dense->sets = out;
+    dense->low_bits = popcount(entry.mask & 0xFFFFFFFFULL);
+    U64 occ = 0;
+    do {
+        *out++ = table[(occ * entry.magic) >> shift];
+        occ = (occ - entry.mask) & entry.mask;
+    } while (occ);
+    return out;
+}
+
+void init_dense_attacks() {
+    use_pext = 0;
+    // The masks are the fixed ones (a loaded cache is checked for that), so
+    // their subsets fill the copy exactly; anything else keeps the product.
+    long sets = 0;
+    for (int sq = 0; sq < 64; sq++)
+        sets +=
+            (1L << popcount(r_magic_entries[sq].mask)) + (1L << popcount(b_magic_entries[sq].mask));
+    if (sets != ROOK_DENSE_SETS + BISHOP_DENSE_SETS) return;
+    U64* out = dense_attacks;
+    for (int sq = 0; sq < 64; sq++)
+        out = fill_dense(&rook_dense[sq], r_magic_entries[sq], r_attacks[sq], R_SHIFT, out);
+    for (int sq = 0; sq < 64; sq++)
+        out = fill_dense(&bishop_dense[sq], b_magic_entries[sq], b_attacks[sq], B_SHIFT, out);
+    use_pext = pext_is_fast();
+}
+
 void init_magics() {
     magics_read_error = 0;
     read_half = 0;
     if (magics_file) {
         load_magic_tables(magics_file);
-        if (!magics_read_error && tables_are_sound()) return;
+        if (!magics_read_error && tables_are_sound()) {
+            init_dense_attacks();
+            return;
+        }
         fclose(magics_file);
         magics_file = nullptr;
     }
@@ -370,4 +431,5 @@ void init_magics() {
         fclose(magics_file);
         magics_file = nullptr;
     }
+    init_dense_attacks();
 }

@@ -213,6 +213,32 @@ TEST(TablesMagics, LookupsMatchRayWalkOnRandomBoards) {
     EXPECT_EQ(unsound_squares(), 0);
 }
 
+// The dense PEXT copy, where the processor has a fast PEXT, and the product
+// must give every occupancy of every mask the set the rays give; squares off
+// the mask must not matter to either.
+TEST(TablesMagics, DenseAndProductLookupsAgreeOnEveryMaskSubset) {
+    const int chosen = use_pext;
+    XorShift rng;
+    for (int way = 0; way < 2; way++) {
+        if (way == 1 && !chosen) continue;
+        use_pext = way;
+        for (int s = 0; s < 64; s++) {
+            for (int rook = 0; rook < 2; rook++) {
+                const U64 mask = rook ? rook_mask(s) : bishop_mask(s);
+                U64 occ = 0;
+                do {
+                    const U64 noisy = occ | (rng.next() & ~mask);
+                    const U64 want = rook ? rook_attacks_slow(s, occ) : bishop_attacks_slow(s, occ);
+                    ASSERT_EQ(rook ? rook_attacks(s, noisy) : bishop_attacks(s, noisy), want)
+                        << "way " << way << " square " << s << " occupancy " << occ;
+                    occ = (occ - mask) & mask;
+                } while (occ);
+            }
+        }
+    }
+    use_pext = chosen;
+}
+
 // The magic search and the keys must draw exactly this from rand(): the low 16
 // bits of four calls per value, lowest part first, three values per candidate.
 TEST(TablesMagics, RandomNumbersTakeLowSixteenBitsOfFourCalls) {
