@@ -62,7 +62,7 @@ static void release_entries(HashEntry* entries, int n) {
 #endif
 
 void hash_init(HashTable* table, int bytes) {
-    int n = bytes > 0 ? bytes / (int)sizeof(HashEntry) : 0;
+    int n = bytes > 0 ? bytes / HASH_ENTRY_BUDGET : 0;
     while (popcount((U64)n) > 1) n &= n - 1;
     table->entries = nullptr;
     table->count = 0;
@@ -112,14 +112,15 @@ HashEntry* hash_probe(PlyState* state) {
 void hash_store(Move move, int score, int bound, int depth, PlyState* state) {
     if (hash_table->count == 0) return;
     HashEntry* e = hash_slot(state->key);
-    if (e->generation == (unsigned int)hash_generation && e->depth > depth) return;
+    const unsigned int tag = generation_tag(hash_generation);
+    if (e->generation == tag && e->depth > depth) return;
     // Mate scores are kept relative to the node so they hold at any ply.
     if (score > MATE_BOUND) score += search_info->ply;
     else if (score < -MATE_BOUND) score -= search_info->ply;
     e->key = state->key;
-    e->generation = (unsigned int)hash_generation;
+    e->generation = tag & 63;
     e->move = move;
-    e->bound = (unsigned char)bound;
+    e->bound = (unsigned char)bound & 3;
     e->depth = (signed char)depth;
     e->score = (short)score;
 }
@@ -130,7 +131,7 @@ void hash_probe_bounds(int* alpha, int* beta, Move* hash_move, int depth, PlySta
     const HashEntry* e = hash_slot(state->key);
     if (e->key != state->key) return;
     *hash_move = e->move;
-    if (e->generation != (unsigned int)hash_generation || e->depth <= depth) return;
+    if (e->generation != generation_tag(hash_generation) || e->depth <= depth) return;
     int s = e->score;
     if (s > MATE_BOUND) s -= search_info->ply;
     else if (s < -MATE_BOUND) s += search_info->ply;

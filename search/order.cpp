@@ -19,7 +19,7 @@ void order_moves(PlyState* state) {
     if (state->move_count <= 1) return;
     Move hash_move = 0;
     const HashEntry* entry = hash_probe(state);
-    if (entry && entry->generation == (unsigned int)hash_generation) hash_move = entry->move;
+    if (entry && entry->generation == generation_tag(hash_generation)) hash_move = entry->move;
 
     const int count = state->move_count;
     const U64 occ = occupied_squares();

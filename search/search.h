@@ -4,17 +4,26 @@
 
 const int BOUND_EXACT = 0, BOUND_UPPER = 1, BOUND_LOWER = 2;
 
-#pragma pack(push, 1)
+// 16 bytes, so that no entry straddles two cache lines. The generation is kept
+// as a 6-bit tag: "go" empties the table before and after its search, so a slot
+// holds nothing (tag 0) or an entry of the running search, and 63 tags in turn
+// still tell the running search from any of the 62 before it.
 struct HashEntry {
     U64 key;
-    unsigned int generation;
     Move move;
-    unsigned char bound;
-    signed char depth;
     short score;
+    signed char depth;
+    unsigned char bound : 2;
+    unsigned char generation : 6;
 };
-#pragma pack(pop)
-static_assert(sizeof(HashEntry) == 20, "hash entries are packed to 20 bytes");
+static_assert(sizeof(HashEntry) == 16, "hash entries take 16 bytes");
+// The entry count of a table size is what it was when an entry took 20 bytes.
+const int HASH_ENTRY_BUDGET = 20;
+
+// The tag a generation is stored as: 0 only for generation 0, the emptied slot's.
+inline unsigned int generation_tag(int generation) {
+    return generation == 0 ? 0 : (unsigned int)(generation - 1) % 63 + 1;
+}
 
 struct HashTable {
     HashEntry* entries;

@@ -140,6 +140,33 @@ TEST_F(HashTableRules, StoreKeepsDeeperEntryOfCurrentSearchOnly) {
     }
 }
 
+// The generation is stored as a tag of 6 bits: it must still tell the running
+// search from the one before, and an emptied slot from either, at any count.
+TEST_F(HashTableRules, GenerationTagTellsSearchesApartAtEveryCount) {
+    for (int g : {1, 2, 62, 63, 64, 65, 126, 127, 1000, 2147483646}) {
+        hash_clear();
+        hash_generation = g;
+        // An emptied slot is no entry of this search: even a negative depth replaces it.
+        hash_store(4, 10, BOUND_EXACT, -1, at(0x41));
+        EXPECT_EQ(slot(0x41).key, 0x41u) << g;
+        hash_store(5, 20, BOUND_EXACT, 6, at(0x42));
+        int alpha = -100, beta = 100;
+        Move move = 0;
+        hash_probe_bounds(&alpha, &beta, &move, 2, at(0x42));
+        EXPECT_EQ(alpha, 20) << g;
+        EXPECT_EQ(beta, 20) << g;
+        hash_generation = g + 1;
+        alpha = -100, beta = 100;
+        hash_probe_bounds(&alpha, &beta, &move, 2, at(0x42));
+        EXPECT_EQ(move, 5u) << g;
+        EXPECT_EQ(alpha, -100) << g;
+        EXPECT_EQ(beta, 100) << g;
+        // The next search overwrites the deeper entry of the one before.
+        hash_store(6, 30, BOUND_EXACT, 1, at(0x52));
+        EXPECT_EQ(slot(0x52).key, 0x52u) << g;
+    }
+}
+
 TEST_F(HashTableRules, MateScoresCountFromTheNode) {
     struct Case {
         int score, stored, probed;
