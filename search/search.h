@@ -1,5 +1,6 @@
 // The search: its tables, exchange evaluation, move ordering, time control and the searches.
 #pragma once
+#include <cstdint>
 #include "board/board.h"
 
 const int BOUND_EXACT = 0, BOUND_UPPER = 1, BOUND_LOWER = 2;
@@ -51,7 +52,12 @@ inline HashEntry* hash_slot(U64 key) {
 }
 // Starts loading the slot of a key that will be looked up soon.
 inline void hash_prefetch(U64 key) {
-    if (hash_table->count) __builtin_prefetch(hash_slot(key));
+    // No test of the count: GCC drops a prefetch that stands under a branch. The
+    // address is integer arithmetic, and a prefetch never faults, even with no
+    // table.
+    const uintptr_t base = (uintptr_t)hash_table->entries;
+    __builtin_prefetch(
+        (const void*)(base + (uintptr_t)(key & (U64)(hash_table->count - 1)) * sizeof(HashEntry)));
 }
 
 struct PvEntry {
