@@ -300,6 +300,10 @@ char* move_to_text(Move move);
 void find_checkers(PlyState* state);
 int generate_moves(PlyState* state);
 int generate_captures(PlyState* state);
+// The same lists for a caller that has just counted the checkers of this very
+// position with find_checkers: the count is not made again.
+int generate_moves_counted(PlyState* state);
+int generate_captures_counted(PlyState* state);
 int generate_legal_moves(PlyState* state);
 // Sorts moves by their keys, highest first, with keys and moves moving together.
 void sort_moves(int* keys, Move* moves, int count);

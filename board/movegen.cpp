@@ -120,12 +120,12 @@ static inline U64 pinned_pieces(int own, int k) {
 // king's moves onto `king_allowed`. Sets the evasion mask for single check and
 // hands back the king's square.
 static inline Move* start_list(PlyState* state, int own, U64 king_allowed, U64 enemy_occ, U64* mask,
-                               int* king_sq) {
+                               int* king_sq, int counted) {
     *mask = ~0ULL;
     state->evasion_mask = *mask;
     state->captured = NO_PIECE;
     state->move_count = 0;
-    find_checkers(state);
+    if (!counted) find_checkers(state);
     int k = lowest_bit_index(bitboards[piece_code(KING, own)]);
     *king_sq = k;
     Move* out = add_targets(state->moves, piece_code(KING, own), k, king_attacks[k] & king_allowed,
@@ -155,13 +155,13 @@ static inline int finish_list(PlyState* state, Move* out) {
     return state->move_count = (int)(out - state->moves);
 }
 
-int generate_moves(PlyState* state) {
+static inline int list_moves(PlyState* state, int counted) {
     int own = side_to_move;
     U64 own_occ = occupancy[own], enemy_occ = occupancy[own ^ 1];
     U64 all = own_occ | enemy_occ, empty = ~all;
     U64 mask;
     int k;
-    Move* out = start_list(state, own, ~own_occ, enemy_occ, &mask, &k);
+    Move* out = start_list(state, own, ~own_occ, enemy_occ, &mask, &k, counted);
     if (state->checkers >= 2) return finish_list(state, out);
 
     int king = piece_code(KING, own);
@@ -195,13 +195,13 @@ int generate_moves(PlyState* state) {
     return finish_list(state, out);
 }
 
-int generate_captures(PlyState* state) {
+static inline int list_captures(PlyState* state, int counted) {
     int own = side_to_move;
     U64 own_occ = occupancy[own], enemy_occ = occupancy[own ^ 1];
     U64 empty = ~(own_occ | enemy_occ);
     U64 mask;
     int k;
-    Move* out = start_list(state, own, enemy_occ, enemy_occ, &mask, &k);
+    Move* out = start_list(state, own, enemy_occ, enemy_occ, &mask, &k, counted);
     if (state->checkers >= 2) return finish_list(state, out);
 
     out = add_piece_moves(out, own, own_occ | enemy_occ, enemy_occ & mask, enemy_occ);
@@ -216,6 +216,11 @@ int generate_captures(PlyState* state) {
             add_pawn_row(out, own, (pawns >> 8) & empty & mask & (RANK_1 | RANK_2), -8, 0, RANK_1);
     return finish_list(state, out);
 }
+
+int generate_moves(PlyState* state) { return list_moves(state, 0); }
+int generate_moves_counted(PlyState* state) { return list_moves(state, 1); }
+int generate_captures(PlyState* state) { return list_captures(state, 0); }
+int generate_captures_counted(PlyState* state) { return list_captures(state, 1); }
 
 int generate_legal_moves(PlyState* state) {
     int keys[MAX_MOVES];

@@ -71,7 +71,8 @@ int search(int alpha, int beta, int depth, PlyState* state) {
         }
     }
 
-    const int n = generate_moves(state);
+    // The checkers counted above still hold: the null move has been taken back.
+    const int n = generate_moves_counted(state);
     order_moves(state);
     if (n == 0) return in_check ? si->ply - MATE : 0;
 
@@ -137,7 +138,7 @@ int qsearch(int alpha, int beta, PlyState* state) {
     find_checkers(state);
     int best, n;
     if (state->checkers) {
-        n = generate_moves(state);
+        n = generate_moves_counted(state);
         best = -MATE;
     } else {
         const int e = evaluate(state);
@@ -146,7 +147,7 @@ int qsearch(int alpha, int beta, PlyState* state) {
             if (e >= beta) return e;
             alpha = e;
         }
-        n = generate_captures(state);
+        n = generate_captures_counted(state);
     }
     order_moves(state);
 

@@ -299,6 +299,38 @@ TEST(CaptureGeneration, IsTheFullListFiltered) {
     }
 }
 
+// After find_checkers on the same position the counted generators must give
+// what the plain ones give: the list, its count and the check fields, in and
+// out of check.
+TEST(MoveGeneration, CountedGeneratorsMatchThePlainOnes) {
+    const char* fens[] = {
+        KIWIPETE,
+        position_fen("position4"),
+        position_fen("position5"),
+        "4k3/8/8/8/8/3n4/2P1P3/R3K2R w KQ - 0 1",
+        "4k3/8/8/8/1b6/8/3N4/r3K3 w - - 0 1",
+        "4k3/8/8/8/8/8/3q4/4K2R w K - 0 1",
+    };
+    for (const char* fen : fens) {
+        for (int captures = 0; captures < 2; captures++) {
+            PlyState* s = set_position(fen);
+            const int n = captures ? generate_captures(s) : generate_moves(s);
+            const std::vector<std::string> plain = list_text(s, n);
+            const int checkers = s->checkers, square = s->checker_square;
+            const U64 mask = s->evasion_mask, pinned = s->pinned;
+            s = set_position(fen);
+            find_checkers(s);
+            const int c = captures ? generate_captures_counted(s) : generate_moves_counted(s);
+            EXPECT_EQ(list_text(s, c), plain) << fen << " captures " << captures;
+            EXPECT_EQ(s->move_count, n) << fen;
+            EXPECT_EQ(s->checkers, checkers) << fen;
+            EXPECT_EQ(s->checker_square, square) << fen;
+            EXPECT_EQ(s->evasion_mask, mask) << fen;
+            EXPECT_EQ(s->pinned, pinned) << fen;
+        }
+    }
+}
+
 TEST(MoveGeneration, ListBoundHoldsForFifteenQueens) {
     // The most pseudo-legal moves an accepted position can have stays inside a list.
     const char* fen = "Q1Q1Q1Q1/1Q1Q1Q1Q/Q1Q1Q1Q1/1Q1Q1Q2/8/8/6pp/K5bk w - - 0 1";
