@@ -1,8 +1,10 @@
 // Runs a Windows build of the engine with a Windows pipe on its standard input
 // and copies this program's own input into it, as a GUI's pipe would bring it.
-// Under wine a Unix pipe on the engine's input cannot be examined, so a search
-// started through one could never be stopped; scripts/bench runs the Windows
-// programs through this relay. The engine writes to this program's output.
+// Under wine a Unix pipe on the engine's input cannot be examined: the engine
+// reads one through a helper thread, but older builds that scripts/bench
+// measures beside it cannot, and a search of theirs could never be stopped.
+// So scripts/bench runs every Windows program through this relay, alike. The
+// engine writes to this program's output.
 //
 // Usage: vok-pipe-relay ENGINE.exe
 // Ends with the engine's exit code, after the engine has ended.
