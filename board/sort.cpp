@@ -3,21 +3,32 @@
 
 // Descending Shell sort over the gaps 9, 5, 3, 2, 1; keys and moves move together.
 // Not stable: the order of equal keys is what the passes leave.
+//
+// Each key and its move travel as one word, the key biased to unsigned in the
+// high half: one load and one store per step instead of two. A word w ranks
+// above the word x exactly when w's key is greater than x's, that is when
+// w > (x with its low half all ones), whatever the moves, so the passes make
+// the same steps as on the two arrays.
 void sort_moves(int* keys, Move* moves, int count) {
     static const int gaps[5] = {9, 5, 3, 2, 1};
+    if (count < 2) return;
+    U64 words[MAX_MOVES];
+    for (int i = 0; i < count; i++)
+        words[i] = (U64)((unsigned int)keys[i] ^ 0x80000000u) << 32 | moves[i];
     for (int g : gaps) {
         if (g >= count) continue;
         for (int i = g; i < count; i++) {
-            int v = keys[i];
-            Move m = moves[i];
+            const U64 w = words[i];
             int k = i - g;
-            while (k >= 0 && v > keys[k]) {
-                keys[k + g] = keys[k];
-                moves[k + g] = moves[k];
+            while (k >= 0 && w > (words[k] | 0xFFFFFFFFULL)) {
+                words[k + g] = words[k];
                 k -= g;
             }
-            keys[k + g] = v;
-            moves[k + g] = m;
+            words[k + g] = w;
         }
+    }
+    for (int i = 0; i < count; i++) {
+        keys[i] = (int)((unsigned int)(words[i] >> 32) ^ 0x80000000u);
+        moves[i] = (Move)words[i];
     }
 }

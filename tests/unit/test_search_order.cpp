@@ -1,3 +1,4 @@
+#include <climits>
 #include "unit/search_test_util.h"
 
 namespace {
@@ -173,6 +174,47 @@ TEST(SearchSort, EqualKeysComeOutAsTheGapsLeaveThem) {
     Move moves6[] = {1, 2, 3, 4, 5, 6};  // a .. f
     sort_moves(keys6, moves6, 6);
     EXPECT_EQ(std::vector<Move>(moves6, moves6 + 6), (std::vector<Move>{1, 4, 3, 6, 5, 2}));
+}
+
+// The sort must leave every list exactly as the plain Shell sort over the two
+// arrays does: long lists that use every gap, many equal keys, keys of either
+// sign and at the ends of the range, moves with their high bits set.
+TEST(SearchSort, MatchesThePlainShellSortOnEveryKindOfList) {
+    auto plain = [](std::vector<int>& keys, std::vector<Move>& moves) {
+        for (int g : {9, 5, 3, 2, 1})
+            for (int i = g; i < (int)keys.size(); i++) {
+                const int v = keys[i];
+                const Move m = moves[i];
+                int k = i - g;
+                for (; k >= 0 && v > keys[k]; k -= g) {
+                    keys[k + g] = keys[k];
+                    moves[k + g] = moves[k];
+                }
+                keys[k + g] = v;
+                moves[k + g] = m;
+            }
+    };
+    unsigned int seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    const int extremes[] = {INT_MIN, INT_MIN + 1, -1, 0, 1, INT_MAX - 1, INT_MAX};
+    for (int trial = 0; trial < 400; trial++) {
+        const int n = 2 + trial % 70;
+        std::vector<int> keys(n);
+        std::vector<Move> moves(n);
+        for (int i = 0; i < n; i++) {
+            const unsigned int r = next();
+            keys[i] = trial % 3 == 0   ? (int)(r >> 28) - 8  // few values: many ties
+                      : trial % 3 == 1 ? extremes[(r >> 16) % 7]
+                                       : (int)r;
+            moves[i] = next() | (trial & 1 ? 0xF0000000u : 0);
+        }
+        std::vector<int> want_keys = keys;
+        std::vector<Move> want_moves = moves;
+        plain(want_keys, want_moves);
+        sort_moves(keys.data(), moves.data(), n);
+        ASSERT_EQ(keys, want_keys) << "trial " << trial;
+        ASSERT_EQ(moves, want_moves) << "trial " << trial;
+    }
 }
 
 }  // namespace
