@@ -121,7 +121,8 @@ int qsearch(int alpha, int beta, PlyState* state) {
     si->nodes++;
     // The move ordering looks this position up after the evaluation.
     hash_prefetch(state->key);
-    if (si->ply >= MAX_PLY - 1) return evaluate(state);
+    __builtin_prefetch(eval_cache_slot(state->key));
+    if (si->ply >= MAX_PLY - 1) return cached_evaluate(state);
 
     // A quiescence search can run for millions of nodes: it too keeps the hard
     // limit and, past POLL_NODES, serves input. The report lines stay with the
@@ -141,7 +142,7 @@ int qsearch(int alpha, int beta, PlyState* state) {
         n = generate_moves_counted(state);
         best = -MATE;
     } else {
-        const int e = evaluate(state);
+        const int e = cached_evaluate(state);
         best = e;
         if (e > alpha) {
             if (e >= beta) return e;

@@ -101,6 +101,7 @@ void hash_free(HashTable* table) {
 void hash_clear() {
     if (hash_table && hash_table->entries)
         memset(hash_table->entries, 0, sizeof(HashEntry) * (size_t)hash_table->count);
+    eval_cache_clear();
 }
 
 HashEntry* hash_probe(PlyState* state) {

@@ -60,6 +60,24 @@ inline void hash_prefetch(U64 key) {
         (const void*)(base + (uintptr_t)(key & (U64)(hash_table->count - 1)) * sizeof(HashEntry)));
 }
 
+// A position's evaluation, kept by its full key as the table above keeps its
+// results: a key stands for one position. Emptied with the table
+// (`hash_clear`), so keys of an earlier draw never meet. 4 MB, by the key's
+// high bits, which the table's slots do not use.
+struct EvalCacheEntry {
+    U64 key;
+    int score;
+};
+const int EVAL_CACHE_BITS = 18;
+const int EVAL_CACHE_ENTRIES = 1 << EVAL_CACHE_BITS;
+extern EvalCacheEntry eval_cache[EVAL_CACHE_ENTRIES];
+inline EvalCacheEntry* eval_cache_slot(U64 key) {
+    return &eval_cache[key >> (64 - EVAL_CACHE_BITS)];
+}
+// `evaluate` of the position, from the cache when it holds the position's key.
+int cached_evaluate(PlyState* state);
+void eval_cache_clear();
+
 struct PvEntry {
     U64 key;
     U64 child_key;
