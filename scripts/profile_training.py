@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""The training session of the profile-guided build (scripts/build-lin64): the
+"""The training session of the profile-guided builds (scripts/build-pgo): the
 instrumented engine, started in a fresh folder so that the magic search runs
-too, counts perft and plays a few timed searches.
+too, counts perft and plays a few timed searches. A Windows program runs under
+wine.
 
 usage: profile_training.py PROGRAM
 """
@@ -11,7 +12,9 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 from positions import test_position
 from uci_process import EngineError, UciProcess
 
-PERFT = ("kiwipete", 4)
+# Perft makes and takes back moves the searches meet less often (promotions,
+# castling, en passant): counts on several positions keep them hot.
+PERFT = [("kiwipete", 4), ("position4", 4), ("promotions", 4), ("endgame", 5)]
 SEARCHES = ["start", "qgd", "sicilian_black", "kiwipete", "endgame", "back_rank"]
 TIMEOUT = 120  # seconds for any one answer
 
@@ -24,10 +27,10 @@ def main():
     try:
         engine.send("uci")
         engine.until(lambda line: line == "uciok", TIMEOUT)
-        name, depth = PERFT
-        engine.send("position fen " + test_position(name).fen)
-        engine.send("perft %d" % depth)
-        engine.until_prefix(" Totally", TIMEOUT)
+        for name, depth in PERFT:
+            engine.send("position fen " + test_position(name).fen)
+            engine.send("perft %d" % depth)
+            engine.until_prefix(" Totally", TIMEOUT)
         engine.send("setoption name Hash value 16")
         for name in SEARCHES:
             engine.send("position fen " + test_position(name).fen)

@@ -2,7 +2,7 @@
 own, a thread that queues its output lines, and the commands that wait for an
 answer. Programs whose path ends in ".exe" run under wine (scripts/wine). Used
 by scripts/bench, bench-load, match, perft-long, startup-time and the profile
-training of scripts/build-lin64."""
+training of scripts/build-pgo."""
 import os, queue, shutil, signal, subprocess, threading, time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
