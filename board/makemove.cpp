@@ -138,10 +138,70 @@ static inline void undo_board(Move m, int victim) {
     undo_special(m, victim);
 }
 
+// The child's rights, en-passant square and keys after a move.
+static inline void write_child(PlyState* child, int ep, int rights, U64 key) {
+    child->ep_square = ep;
+    child->castling_rights = rights;
+    child->board_key = key;
+    child->key = zobrist_ep[ep] ^ zobrist_castling[rights] ^ key;
+}
+
+// The counters and the history once a move is known to be legal.
+static inline void record_played(SearchInfo* si, PlyState* child, int resets_clock, int own) {
+    const int old_clock = si->halfmove_clock;
+    if (resets_clock) {
+        si->halfmove_clock = 0;
+        si->irreversible = si->history_index;
+    } else {
+        si->halfmove_clock = old_clock + 1;
+    }
+    side_to_move = own ^ 1;
+    push_history(child->key, old_clock);
+    si->ply++;
+}
+
+// Every move but the common ones that make_move plays on its own. Kept out of
+// line, so that the short path needs no registers saved.
+__attribute__((noinline)) static Move make_tested_move(int index, PlyState* parent,
+                                                       PlyState* child);
+
 Move make_move(int index, PlyState* parent, PlyState* child) {
     SearchInfo* si = search_info;
     // A full history has no room for the position; refuse rather than write past it.
     if (si->history_index + 1 >= GAME_HISTORY_SIZE) return 0;
+
+    // Out of check, a plain move, a double step or a capture of a piece other
+    // than the king that the generator did not find pinned leaves its king as
+    // safe as it was: played here without a test, the rest in the general path.
+    const Move m = parent->moves[index];
+    const Move kind = m & MOVE_FLAGS;
+    const int piece = move_piece(m), from = move_from(m), to = move_to(m);
+    if ((kind == 0 || kind == MOVE_DOUBLE_PUSH || kind == MOVE_CAPTURE) && parent->checkers == 0 &&
+        piece_type(piece) != KING && !(parent->pinned & square_bit(from))) {
+        // Parent and child may be one record: read the parent's fields first.
+        const int rights = castling_masks[from] & castling_masks[to] & parent->castling_rights;
+        U64 key = parent->board_key ^ zobrist_side;
+        int ep = NO_SQUARE, resets_clock = 1;
+        if (kind == MOVE_CAPTURE) {
+            parent->captured = mailbox[to];
+            key ^= remove_piece(parent->captured, to);
+        } else if (kind == MOVE_DOUBLE_PUSH) {
+            ep = (from + to) / 2;
+        } else {
+            resets_clock = piece_type(piece) == PAWN;
+        }
+        key ^= shift_piece(piece, from, to);
+        write_child(child, ep, rights, key);
+        record_played(si, child, resets_clock, side_to_move);
+        assert(child == parent || (child == parent->next && si->ply < MAX_PLY));
+        assert(board_is_consistent());
+        return m;
+    }
+    return make_tested_move(index, parent, child);
+}
+
+static Move make_tested_move(int index, PlyState* parent, PlyState* child) {
+    SearchInfo* si = search_info;
 
     Move m = parent->moves[index];
     int piece = move_piece(m), from = move_from(m), to = move_to(m);
@@ -197,10 +257,7 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
             break;
     }
 
-    child->ep_square = ep;
-    child->castling_rights = rights;
-    child->board_key = key;
-    child->key = zobrist_ep[ep] ^ zobrist_castling[rights] ^ key;
+    write_child(child, ep, rights, key);
 
     int in_check;
     if (discovery_only && !(parent->pinned & from_bit)) {
@@ -230,16 +287,7 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
         return 0;
     }
 
-    const int old_clock = si->halfmove_clock;
-    if (resets_clock) {
-        si->halfmove_clock = 0;
-        si->irreversible = si->history_index;
-    } else {
-        si->halfmove_clock = old_clock + 1;
-    }
-    side_to_move = enemy;
-    push_history(child->key, old_clock);
-    si->ply++;
+    record_played(si, child, resets_clock, own);
     // A move into the next record must stay inside the ring; the game's own
     // moves (parent and child one record) do not count as plies of a search.
     assert(child == parent || (child == parent->next && si->ply < MAX_PLY));
