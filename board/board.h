@@ -166,7 +166,11 @@ const U64 DEBRUIJN_64 = 0x07EDD5E59A4E28C2ULL;
 void init_attack_tables();
 
 inline int lowest_bit_index(U64 b) {
-#if defined(__GNUC__)
+#if defined(__GNUC__) && defined(__i386__)
+    // i386 scans 32 bits at a time; the 64-bit builtin would be a library call.
+    const unsigned int low = (unsigned int)b;
+    return low ? __builtin_ctz(low) : 32 + __builtin_ctz((unsigned int)(b >> 32) | 0x80000000u);
+#elif defined(__GNUC__)
     // The processor's bit scan gives what the table gives, 63 for an empty set included.
     return __builtin_ctzll(b | 0x8000000000000000ULL);
 #else
