@@ -97,6 +97,22 @@ inline U64 ahead_of(U64 b) {
 inline U64 ranks_above(int s) { return ~RANK_1 << (8 * (s >> 3)); }
 inline U64 ranks_below(int s) { return ~RANK_8 >> (8 * (7 - (s >> 3))); }
 
+// The terms that the pawns of both sides alone decide, by pawn structure: a
+// search meets few structures and each of them many times. The white pawns
+// are kept complemented, so that an empty entry stands for a board full of
+// white pawns, which no position has.
+struct PawnCacheEntry {
+    U64 not_white;
+    U64 black;
+    int pawn_only;  // white-relative
+};
+const int PAWN_CACHE_BITS = 12;
+PawnCacheEntry pawn_cache[1 << PAWN_CACHE_BITS];
+inline PawnCacheEntry* pawn_cache_slot(U64 white, U64 black) {
+    const U64 mixed = (white ^ (black * 0x9E3779B97F4A7C15ULL)) * 0xD6E8FEB86659FD93ULL;
+    return &pawn_cache[mixed >> (64 - PAWN_CACHE_BITS)];
+}
+
 // The evaluation counts bits at every turn. A processor with POPCNT counts
 // them in one instruction, so the terms are built twice, once for such
 // processors; both count alike and give the same scores.
