@@ -56,7 +56,8 @@ void find_checkers(PlyState* state) {
     U64 sliders = 0;
     if (bishop_lines[k] & diagonal) sliders |= bishop_attacks(k, all) & diagonal;
     if (rook_lines[k] & straight) sliders |= rook_attacks(k, all) & straight;
-    int count = popcount(sliders);
+    // Mostly no slider gives check: spare the bit count then.
+    int count = sliders ? popcount(sliders) : 0;
     int square = lowest_bit_index(sliders);
     U64 pawns = pawn_attacks[own][k] & bitboards[piece_code(PAWN, enemy)];
     if (pawns) {
