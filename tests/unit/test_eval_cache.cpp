@@ -23,16 +23,32 @@ TEST(EvalCache, OnlyTheSameKeyIsAHitAndHashClearEmptiesIt) {
     PlyState* s = set_position(position_fen("kiwipete"));
     EvalCacheEntry* slot = eval_cache_slot(s->key);
     // Another key in the slot: evaluated and replaced.
-    slot->key = s->key ^ 1;
-    slot->score = 12345;
+    *slot = EvalCacheEntry{s->key ^ 1, 12345, eval_cache_stamp};
     EXPECT_EQ(cached_evaluate(s), evaluate(s));
     EXPECT_EQ(slot->key, s->key);
     // The position's own key: what the slot holds is the answer.
     slot->score = 12345;
     EXPECT_EQ(cached_evaluate(s), 12345);
+    // Emptied: the entry of the earlier stamp no longer counts.
     hash_clear();
-    EXPECT_EQ(slot->key, 0u);
     EXPECT_EQ(cached_evaluate(s), evaluate(s));
+    // A zeroed entry never counts, whatever the stamp has come round to.
+    *slot = EvalCacheEntry{s->key, 12345, 0};
+    EXPECT_EQ(cached_evaluate(s), evaluate(s));
+    hash_clear();
+    read_fen(START_FEN, ply_ring);
+}
+
+TEST(EvalCache, StampThatComesRoundEmptiesTheCache) {
+    PlyState* s = set_position(position_fen("kiwipete"));
+    const unsigned int saved = eval_cache_stamp;
+    eval_cache_stamp = 0xFFFFFFFFu;
+    *eval_cache_slot(s->key) = EvalCacheEntry{s->key, 12345, 1};
+    hash_clear();  // wraps: every entry is zeroed and the stamp starts again at 1
+    EXPECT_EQ(eval_cache_stamp, 1u);
+    EXPECT_EQ(eval_cache_slot(s->key)->key, 0u);
+    EXPECT_EQ(cached_evaluate(s), evaluate(s));
+    eval_cache_stamp = saved;
     hash_clear();
     read_fen(START_FEN, ply_ring);
 }
