@@ -19,13 +19,14 @@ static inline int max_of(int a, int b) { return a > b ? a : b; }
 // Swap-list exchange on the target square, least valuable attacker first.
 int see(Move move) {
     const int from = move_from(move), to = move_to(move), piece = move_piece(move);
-    U64 occ = occupied_squares();
-    U64 attackers = attackers_to(occ, to);
     // One entry per capture, and every capture removes one of at most 64 pieces.
     int gain[66];
     gain[0] = piece_values[mailbox[to]];
     gain[1] = piece_values[piece] - gain[0];
+    // A victim worth more than the capturer: the attackers are not needed.
     if (max_of(-gain[0], gain[1]) < 0) return gain[0];
+    U64 occ = occupied_squares();
+    U64 attackers = attackers_to(occ, to);
 
     const U64 queens = bitboards[BLACK_QUEEN] | bitboards[WHITE_QUEEN];
     const U64 rooks = bitboards[BLACK_ROOK] | bitboards[WHITE_ROOK];
