@@ -62,17 +62,18 @@ inline void hash_prefetch(U64 key) {
 
 // A position's evaluation, kept by its full key as the table above keeps its
 // results: a key stands for one position. Emptied with the table
-// (`hash_clear`), so keys of an earlier draw never meet. 4 MB, by the key's
-// high bits, which the table's slots do not use. An entry counts only while
-// its stamp is the cache's: emptying it takes a new stamp, not 4 MB of
-// writes twice per "go".
+// (`hash_clear`), so keys of an earlier draw never meet. 1 MB, by the key's
+// high bits, which the table's slots do not use: measured, 4 MB found more
+// evaluations but lost more time to memory than they saved. An entry counts
+// only while its stamp is the cache's: emptying it takes a new stamp, not a
+// write over all of it twice per "go".
 struct EvalCacheEntry {
     U64 key;
     int score;
     unsigned int stamp;
 };
 extern unsigned int eval_cache_stamp;
-const int EVAL_CACHE_BITS = 18;
+const int EVAL_CACHE_BITS = 16;
 const int EVAL_CACHE_ENTRIES = 1 << EVAL_CACHE_BITS;
 extern EvalCacheEntry eval_cache[EVAL_CACHE_ENTRIES];
 inline EvalCacheEntry* eval_cache_slot(U64 key) {
