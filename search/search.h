@@ -62,8 +62,8 @@ inline void hash_prefetch(U64 key) {
 
 // A position's evaluation, kept by its full key as the table above keeps its
 // results: a key stands for one position. Emptied with the table
-// (`hash_clear`), so keys of an earlier draw never meet. 1 MB, by the key's
-// high bits, which the table's slots do not use: measured, 4 MB found more
+// (`hash_clear`), so keys of an earlier draw never meet. 1 MB, by high bits
+// of the key (see `eval_cache_slot`): measured, 4 MB found more
 // evaluations but lost more time to memory than they saved. An entry counts
 // only while its stamp is the cache's: emptying it takes a new stamp, not a
 // write over all of it twice per "go".
@@ -76,8 +76,13 @@ extern unsigned int eval_cache_stamp;
 const int EVAL_CACHE_BITS = 16;
 const int EVAL_CACHE_ENTRIES = 1 << EVAL_CACHE_BITS;
 extern EvalCacheEntry eval_cache[EVAL_CACHE_ENTRIES];
+// The high bits of the key times an odd constant, which mixes the low bits in:
+// the Windows runtime's rand gives 15 bits, so there every 16th bit of a key
+// is 0, its top bit too, and the key's own top bits would reach only half of
+// the entries (the evaluations the Windows programs make in a search fall by
+// about 4%).
 inline EvalCacheEntry* eval_cache_slot(U64 key) {
-    return &eval_cache[key >> (64 - EVAL_CACHE_BITS)];
+    return &eval_cache[(key * 0x9E3779B97F4A7C15ULL) >> (64 - EVAL_CACHE_BITS)];
 }
 // `evaluate` of the position, from the cache when it holds the position's key.
 int cached_evaluate(PlyState* state);

@@ -1,6 +1,7 @@
 // The cache of evaluations the quiescence search reads: it must give what the
 // evaluation gives, keep a position by its full key and go with hash_clear.
 #include <gtest/gtest.h>
+#include <vector>
 #include "unit/engine_fixture.h"
 #include "unit/test_positions.h"
 
@@ -51,6 +52,28 @@ TEST(EvalCache, StampThatComesRoundEmptiesTheCache) {
     eval_cache_stamp = saved;
     hash_clear();
     read_fen(START_FEN, ply_ring);
+}
+
+// The Windows runtime's rand gives 15 bits, so there random_u64 leaves every
+// 16th bit of a key 0, the top bit too. Such keys must still reach every
+// eighth of the cache, about evenly.
+TEST(EvalCache, KeysOfFifteenBitDrawsReachTheWholeCache) {
+    unsigned int seed = 1502314;
+    auto ms_rand = [&seed] {  // the Windows runtime's generator
+        seed = seed * 214013u + 2531011u;
+        return (seed >> 16) & 0x7FFFu;
+    };
+    const int keys = 8000, parts = 8;
+    std::vector<int> hits(parts, 0);
+    for (int i = 0; i < keys; i++) {
+        U64 key = 0;
+        for (int chunk = 0; chunk < 4; chunk++) key |= (U64)ms_rand() << (16 * chunk);
+        hits[(eval_cache_slot(key) - eval_cache) * parts / EVAL_CACHE_ENTRIES]++;
+    }
+    for (int part = 0; part < parts; part++) {
+        EXPECT_GT(hits[part], keys / parts / 2) << "part " << part;
+        EXPECT_LT(hits[part], keys / parts * 2) << "part " << part;
+    }
 }
 
 }  // namespace
