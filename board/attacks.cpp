@@ -1,13 +1,6 @@
 // The fixed attack sets of leapers and pawns, the squares between two squares, the slider lines.
 #include "board/board.h"
 
-U64 knight_attacks[64];
-U64 king_attacks[64];
-U64 pawn_attacks[2][64];
-U64 between[64][64];
-U64 rook_lines[64];
-U64 bishop_lines[64];
-
 // clang-format off
 const int debruijn_table[64] = {
     63, 0,  58, 1,  59, 47, 53, 2,  60, 39, 48, 27, 54, 33, 42, 3,

@@ -121,12 +121,60 @@ struct HistoryEntry {
     int irreversible;
 };
 
+// A slider's look-up in the dense attack sets (see `init_dense_attacks`).
+struct DenseSlider {
+    U64 mask;
+    const U64* sets;  // the square's first set in `dense_attacks`
+    int low_bits;     // mask squares in the low 32 bits, for the i386 form
+};
+
+// The arrays that move generation, make/unmake and the keys index at every
+// turn sit in one object, each under its own name. A Windows x64 program
+// reaches a global only relative to the instruction pointer, so each array
+// apart costs an address load, and a register, before it can be indexed; in
+// one object a single base serves all of them: code built so takes about 4%
+// fewer instructions in perft, 2% in a search. Elsewhere absolute addresses
+// reach them as before.
+struct BoardTables {
+    U64 bitboards[PIECE_CODES];
+    U64 occupancy[2];
+    int mailbox[64];
+    int material[2];
+    // Rights a move keeps when it leaves or lands on a square.
+    int castling_masks[64];
+    U64 zobrist_castling[CASTLE_ALL + 1];
+    U64 zobrist_ep[64];
+    U64 knight_attacks[64];
+    U64 king_attacks[64];
+    U64 pawn_attacks[2][64];
+    // Every square a rook or a bishop on the square sees on an empty board.
+    U64 rook_lines[64];
+    U64 bishop_lines[64];
+    DenseSlider rook_dense[64];
+    DenseSlider bishop_dense[64];
+    U64 zobrist_piece[PIECE_CODES][64];
+    U64 between[64][64];
+};
+extern BoardTables board_tables;
+inline constexpr U64 (&bitboards)[PIECE_CODES] = board_tables.bitboards;
+inline constexpr U64 (&occupancy)[2] = board_tables.occupancy;
+inline constexpr int (&mailbox)[64] = board_tables.mailbox;
+inline constexpr int (&material)[2] = board_tables.material;
+inline constexpr int (&castling_masks)[64] = board_tables.castling_masks;
+inline constexpr U64 (&zobrist_castling)[CASTLE_ALL + 1] = board_tables.zobrist_castling;
+inline constexpr U64 (&zobrist_ep)[64] = board_tables.zobrist_ep;
+inline constexpr U64 (&knight_attacks)[64] = board_tables.knight_attacks;
+inline constexpr U64 (&king_attacks)[64] = board_tables.king_attacks;
+inline constexpr U64 (&pawn_attacks)[2][64] = board_tables.pawn_attacks;
+inline constexpr U64 (&rook_lines)[64] = board_tables.rook_lines;
+inline constexpr U64 (&bishop_lines)[64] = board_tables.bishop_lines;
+inline constexpr DenseSlider (&rook_dense)[64] = board_tables.rook_dense;
+inline constexpr DenseSlider (&bishop_dense)[64] = board_tables.bishop_dense;
+inline constexpr U64 (&zobrist_piece)[PIECE_CODES][64] = board_tables.zobrist_piece;
+inline constexpr U64 (&between)[64][64] = board_tables.between;
+
 // Board globals.
-extern U64 bitboards[PIECE_CODES];
-extern U64 occupancy[2];
-extern int mailbox[64];
 extern int side_to_move;
-extern int material[2];
 extern const char piece_letters[PIECE_CODES + 1];
 extern const int piece_values[PIECE_CODES];
 // Every square a piece of either side stands on.
@@ -153,13 +201,6 @@ void init_ply_ring();
 int board_is_consistent();
 
 // Attack tables and bit operations.
-extern U64 knight_attacks[64];
-extern U64 king_attacks[64];
-extern U64 pawn_attacks[2][64];
-extern U64 between[64][64];
-// Every square a rook or a bishop on the square sees on an empty board.
-extern U64 rook_lines[64];
-extern U64 bishop_lines[64];
 extern const int debruijn_table[64];
 const U64 DEBRUIJN_64 = 0x07EDD5E59A4E28C2ULL;
 
@@ -231,14 +272,7 @@ void load_magic_tables(FILE* stream);
 #define VOK_PEXT 1
 #endif
 const int ROOK_DENSE_SETS = 102400, BISHOP_DENSE_SETS = 5248;
-struct DenseSlider {
-    U64 mask;
-    const U64* sets;  // the square's first set in `dense_attacks`
-    int low_bits;     // mask squares in the low 32 bits, for the i386 form
-};
 extern int use_pext;
-extern DenseSlider rook_dense[64];
-extern DenseSlider bishop_dense[64];
 extern U64 dense_attacks[ROOK_DENSE_SETS + BISHOP_DENSE_SETS];
 // Fills the dense copy from r_attacks and b_attacks and chooses the look-up.
 void init_dense_attacks();
@@ -275,9 +309,6 @@ inline U64 bishop_attacks(int s, U64 occ) {
 inline U64 queen_attacks(int s, U64 occ) { return rook_attacks(s, occ) | bishop_attacks(s, occ); }
 
 // Zobrist keys and game history.
-extern U64 zobrist_piece[PIECE_CODES][64];
-extern U64 zobrist_ep[64];
-extern U64 zobrist_castling[CASTLE_ALL + 1];
 extern U64 zobrist_side;
 
 // Draws the keys and empties the game history. The caller empties the
@@ -313,7 +344,6 @@ int generate_legal_moves(PlyState* state);
 void sort_moves(int* keys, Move* moves, int count);
 
 // Making and unmaking moves.
-extern int castling_masks[64];
 Move make_move(int index, PlyState* parent, PlyState* child);
 void unmake_move(int index, PlyState* parent);
 void make_null_move(PlyState* parent, PlyState* child);

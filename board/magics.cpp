@@ -353,8 +353,6 @@ static int tables_are_sound() {
 }
 
 int use_pext;
-DenseSlider rook_dense[64];
-DenseSlider bishop_dense[64];
 U64 dense_attacks[ROOK_DENSE_SETS + BISHOP_DENSE_SETS];
 
 // AMD processors before family 0x19 (Zen 3) have BMI2 but compute PEXT in

@@ -1,10 +1,6 @@
 // Making and taking back moves and null moves, and playing a move of the game.
 #include "board/board.h"
 
-// Rights a move keeps when it leaves or lands on a square; built at start-up
-// with the other square tables.
-int castling_masks[64];
-
 // The half-move clock before the move that reached each history index, so a
 // take-back gives it back.
 static int clock_before[GAME_HISTORY_SIZE];

@@ -1,11 +1,8 @@
 // The board globals, the reset of the per-ply records and the board, and the board's self-check.
 #include "board/board.h"
 
-U64 bitboards[PIECE_CODES];
-U64 occupancy[2];
-int mailbox[64];
+BoardTables board_tables;
 int side_to_move;
-int material[2];
 const char piece_letters[PIECE_CODES + 1] = "pPnNbBrRqQkK";
 const int piece_values[PIECE_CODES] = {100, 100, 325, 325, 325,   325,
                                        500, 500, 975, 975, 10000, 10000};

@@ -1,9 +1,6 @@
 // Zobrist keys of positions, and the game history that the repetition test reads.
 #include "board/board.h"
 
-U64 zobrist_piece[PIECE_CODES][64];
-U64 zobrist_ep[64];
-U64 zobrist_castling[CASTLE_ALL + 1];
 U64 zobrist_side;
 
 void init_zobrist() {
