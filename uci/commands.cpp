@@ -17,9 +17,12 @@ int go_enabled = 1;
 
 // The search polls at nearly every node, and asking the system whether input
 // waits is a system call (PeekNamedPipe on Windows) that would cost more than
-// the node. So a search asks it once per clock millisecond, and at least every
-// SEARCH_ASK_POLLS polls; a line already in the engine's buffer is seen at once.
-static const int SEARCH_ASK_POLLS = 1024;
+// the node. So a search asks it once per SEARCH_ASK_MS clock milliseconds, and
+// at least every SEARCH_ASK_POLLS polls; a line already in the engine's buffer
+// is seen at once. Under wine the question is a round trip to the wine server:
+// asked every millisecond it took about 3% of a search's time there.
+static const int SEARCH_ASK_MS = 4;
+static const int SEARCH_ASK_POLLS = 8192;
 static int search_asked, search_ask_clock, search_polls;
 
 // The log is optional: when "report.txt" could not be created the engine
@@ -209,7 +212,9 @@ static void serve_fen(PlyState* state) {
 static int input_waiting() {
     if (go_enabled) return input_available();
     if (input_buffered()) return 1;
-    if (search_asked && latest_clock == search_ask_clock && ++search_polls < SEARCH_ASK_POLLS)
+    // Unsigned, so that a clock that wrapped or went back asks at once.
+    const unsigned int since = (unsigned int)latest_clock - (unsigned int)search_ask_clock;
+    if (search_asked && since < (unsigned int)SEARCH_ASK_MS && ++search_polls < SEARCH_ASK_POLLS)
         return 0;
     search_asked = 1;
     search_ask_clock = latest_clock;
