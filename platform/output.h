@@ -1,7 +1,8 @@
 // The output helper: every line the engine prints goes through send_text.
 #pragma once
 
-// Formats like printf, writes the text to standard output and flushes.
+// Formats like printf and writes the text to standard output, flushed once a
+// text ends a line.
 void send_text(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
