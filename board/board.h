@@ -35,7 +35,26 @@ enum {
     A7, B7, C7, D7, E7, F7, G7, H7,  A8, B8, C8, D8, E8, F8, G8, H8,
 };
 // clang-format on
-constexpr U64 square_bit(int square) { return 1ULL << square; }
+#if defined(__i386__)
+// i386 takes a square's bit from a table: the 64-bit shift by a variable is
+// shld, shl and a test there, and choosing the half by hand costs a branch.
+struct SquareBits {
+    U64 bit[64];
+};
+constexpr SquareBits make_square_bits() {
+    SquareBits t{};
+    for (int s = 0; s < 64; s++) t.bit[s] = 1ULL << s;
+    return t;
+}
+inline constexpr SquareBits square_bits = make_square_bits();
+#endif
+constexpr U64 square_bit(int square) {
+#if defined(__i386__)
+    return square_bits.bit[square];
+#else
+    return 1ULL << square;
+#endif
+}
 // A square's name, "a1" to "h8": its file letter and rank digit, and back.
 inline char file_letter(int square) { return (char)('a' + (square & 7)); }
 inline char rank_digit(int square) { return (char)('1' + (square >> 3)); }
@@ -227,10 +246,23 @@ inline int pop_lowest(U64& b) {
     return square;
 }
 inline int popcount(U64 b) {
+#if defined(__i386__)
+    // i386 counts the halves with 32-bit words as far as the byte sums, which
+    // then fit one word: the 64-bit form takes three multiplications.
+    unsigned int low = (unsigned int)b, high = (unsigned int)(b >> 32);
+    low -= (low >> 1) & 0x55555555u;
+    high -= (high >> 1) & 0x55555555u;
+    low = (low & 0x33333333u) + ((low >> 2) & 0x33333333u);
+    high = (high & 0x33333333u) + ((high >> 2) & 0x33333333u);
+    const unsigned int bytes =
+        ((low + (low >> 4)) & 0x0F0F0F0Fu) + ((high + (high >> 4)) & 0x0F0F0F0Fu);
+    return (int)((bytes * 0x01010101u) >> 24);
+#else
     U64 x = b - ((b >> 1) & 0x5555555555555555ULL);
     x = ((x >> 2) & 0x3333333333333333ULL) + (x & 0x3333333333333333ULL);
     x = ((x >> 4) + x) & 0x0F0F0F0F0F0F0F0FULL;
     return (int)((x * 0x0101010101010101ULL) >> 56);
+#endif
 }
 
 // Magic bitboards and the "magics.txt" cache.

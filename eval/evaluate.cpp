@@ -129,7 +129,15 @@ namespace portable {
 #pragma GCC target("popcnt")
 #endif
 namespace with_popcnt {
-inline int popcount(U64 b) { return __builtin_popcountll(b); }
+inline int popcount(U64 b) {
+#if defined(__i386__)
+    // The 64-bit builtin becomes a call to the library's table count where the
+    // profile finds a block cold; the halves always take two POPCNTs.
+    return __builtin_popcount((unsigned int)b) + __builtin_popcount((unsigned int)(b >> 32));
+#else
+    return __builtin_popcountll(b);
+#endif
+}
 #include "eval/evaluate_terms.inc"
 }  // namespace with_popcnt
 #if defined(__clang__)
