@@ -20,7 +20,12 @@ void sort_moves(int* keys, Move* moves, int count) {
         for (int i = g; i < count; i++) {
             const U64 w = words[i];
             int k = i - g;
+#if defined(__i386__)
+            // The high halves alone: one 32-bit comparison, no borrow through both.
+            while (k >= 0 && (unsigned int)(w >> 32) > (unsigned int)(words[k] >> 32)) {
+#else
             while (k >= 0 && w > (words[k] | 0xFFFFFFFFULL)) {
+#endif
                 words[k + g] = words[k];
                 k -= g;
             }
