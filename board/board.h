@@ -106,8 +106,9 @@ struct PlyState {
     U64 board_key;
     int captured;
     U64 evasion_mask;
-    // Pieces of the side to move pinned to its king (every square when in
-    // check); the generators set it for make_move's legality test.
+    // Pieces of the side to move pinned to its king, and the king itself
+    // (every square when in check): the moves that make_move must test. The
+    // generators set it.
     U64 pinned;
     int move_count;
     Move moves[MAX_MOVES];
@@ -378,6 +379,10 @@ void sort_moves(int* keys, Move* moves, int count);
 // Making and unmaking moves.
 Move make_move(int index, PlyState* parent, PlyState* child);
 void unmake_move(int index, PlyState* parent);
+// Makes and takes back each move of the parent's list in turn into the child,
+// as make_move and unmake_move would, and answers how many were legal: the
+// last ply of perft.
+int make_each_move(PlyState* parent, PlyState* child);
 void make_null_move(PlyState* parent, PlyState* child);
 void unmake_null_move();
 int play_move(Move move, int promotion, PlyState* game);

@@ -5,23 +5,31 @@
 // take-back gives it back.
 static int clock_before[GAME_HISTORY_SIZE];
 
-static inline void push_history(U64 key, int old_clock) {
-    SearchInfo* si = search_info;
-    int h = ++si->history_index;
-    game_history[h].key = key;
-    game_history[h].irreversible = si->irreversible;
-    clock_before[h] = old_clock;
+// Pushes the position reached from history index h.
+static inline void push_history(SearchInfo* si, int h, U64 key, int irreversible, int old_clock) {
+    si->history_index = h + 1;
+    game_history[h + 1].key = key;
+    game_history[h + 1].irreversible = irreversible;
+    clock_before[h + 1] = old_clock;
 }
 
-static inline void pop_history() {
-    SearchInfo* si = search_info;
-    int h = si->history_index;
-    si->halfmove_clock = clock_before[h];
-    game_history[h].key = 0;
-    game_history[h].irreversible = 0;
-    h--;
+// Pops the position above history index h: the counters go back to what they
+// were there.
+static inline void pop_history(SearchInfo* si, int h, int clock, int irreversible) {
+    si->halfmove_clock = clock;
+    game_history[h + 1].key = 0;
+    game_history[h + 1].irreversible = 0;
     si->history_index = h;
-    si->irreversible = game_history[h].irreversible;
+    si->irreversible = irreversible;
+}
+
+// The take-back of the last move or null move, which was played from history
+// index h at ply `ply`; `clock` and `irreversible` are the counters there.
+static inline void pop_played(SearchInfo* si, int own, int h, int ply, int clock,
+                              int irreversible) {
+    side_to_move = own;
+    si->ply = ply;
+    pop_history(si, h, clock, irreversible);
 }
 
 // Legality of castling: the king may not stand on, cross or land on an
@@ -99,8 +107,24 @@ static inline U64 shift_piece(int piece, int from, int to) {
     return zobrist_piece[piece][from] ^ zobrist_piece[piece][to];
 }
 
-// The kinds of move other than the plain and the double step, for undo_board,
-// kept out of its short path.
+// Out of check, a plain move, a double step or a capture leaves the king as
+// safe as it was unless the piece is pinned or is the king itself, which the
+// generator marks (every square in check). Such a move needs no test.
+static inline int plays_untested(Move m, U64 marked) {
+    const Move kind = m & MOVE_FLAGS;
+    return (kind == 0 || kind == MOVE_DOUBLE_PUSH || kind == MOVE_CAPTURE) &&
+           !(marked & square_bit(move_from(m)));
+}
+
+// The take-back of a move that plays_untested lets through; `victim` is what it took.
+static inline void undo_untested(Move m, int victim) {
+    const int piece = move_piece(m), from = move_from(m), to = move_to(m);
+    shift_piece(piece, to, from);
+    if (m & MOVE_CAPTURE) put_piece(victim, to);
+}
+
+// The kinds of move other than the plain, the double step and the capture, for
+// undo_board, kept out of its short path.
 static void undo_special(Move m, int victim) {
     const Move kind = m & MOVE_FLAGS;
     const int piece = move_piece(m), from = move_from(m), to = move_to(m);
@@ -126,9 +150,8 @@ static void undo_special(Move m, int victim) {
 // mailbox and material); `victim` is what m took.
 static inline void undo_board(Move m, int victim) {
     const Move kind = m & MOVE_FLAGS;
-    if (kind == 0 || kind == MOVE_DOUBLE_PUSH) {
-        // Most moves: one piece back from its target.
-        shift_piece(move_piece(m), move_to(m), move_from(m));
+    if (kind == 0 || kind == MOVE_DOUBLE_PUSH || kind == MOVE_CAPTURE) {
+        undo_untested(m, victim);
         return;
     }
     undo_special(m, victim);
@@ -142,18 +165,49 @@ static inline void write_child(PlyState* child, int ep, int rights, U64 key) {
     child->key = zobrist_ep[ep] ^ zobrist_castling[rights] ^ key;
 }
 
+// The game counters before a move: the history index, the ply, the half-move
+// clock and the irreversible index.
+struct Counters {
+    int h, ply, clock, irreversible;
+};
+
+static inline Counters read_counters(const SearchInfo* si) {
+    return Counters{si->history_index, si->ply, si->halfmove_clock, si->irreversible};
+}
+
 // The counters and the history once a move is known to be legal.
-static inline void record_played(SearchInfo* si, PlyState* child, int resets_clock, int own) {
-    const int old_clock = si->halfmove_clock;
-    if (resets_clock) {
-        si->halfmove_clock = 0;
-        si->irreversible = si->history_index;
-    } else {
-        si->halfmove_clock = old_clock + 1;
-    }
+static inline void record_played(SearchInfo* si, U64 key, int resets_clock, int own,
+                                 const Counters& c) {
+    const int irreversible = resets_clock ? c.h : c.irreversible;
+    si->halfmove_clock = resets_clock ? 0 : c.clock + 1;
+    si->irreversible = irreversible;
     side_to_move = own ^ 1;
-    push_history(child->key, old_clock);
-    si->ply++;
+    push_history(si, c.h, key, irreversible, c.clock);
+    si->ply = c.ply + 1;
+}
+
+// Plays move m, one that plays_untested lets through, from the parent into the child.
+static inline void play_untested(Move m, PlyState* parent, PlyState* child, SearchInfo* si, int own,
+                                 const Counters& c) {
+    const Move kind = m & MOVE_FLAGS;
+    const int piece = move_piece(m), from = move_from(m), to = move_to(m);
+    // Parent and child may be one record: read the parent's fields first.
+    const int rights = castling_masks[from] & castling_masks[to] & parent->castling_rights;
+    U64 key = parent->board_key ^ zobrist_side;
+    int ep = NO_SQUARE, resets_clock = 1;
+    if (kind == MOVE_CAPTURE) {
+        parent->captured = mailbox[to];
+        key ^= remove_piece(parent->captured, to);
+    } else if (kind == MOVE_DOUBLE_PUSH) {
+        ep = (from + to) / 2;
+    } else {
+        resets_clock = piece_type(piece) == PAWN;
+    }
+    key ^= shift_piece(piece, from, to);
+    write_child(child, ep, rights, key);
+    record_played(si, child->key, resets_clock, own, c);
+    assert(child == parent || (child == parent->next && si->ply < MAX_PLY));
+    assert(board_is_consistent());
 }
 
 // Every move but the common ones that make_move plays on its own. Kept out of
@@ -165,35 +219,10 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
     SearchInfo* si = search_info;
     // A full history has no room for the position; refuse rather than write past it.
     if (si->history_index + 1 >= GAME_HISTORY_SIZE) return 0;
-
-    // Out of check, a plain move, a double step or a capture of a piece other
-    // than the king that the generator did not find pinned leaves its king as
-    // safe as it was: played here without a test, the rest in the general path.
     const Move m = parent->moves[index];
-    const Move kind = m & MOVE_FLAGS;
-    const int piece = move_piece(m), from = move_from(m), to = move_to(m);
-    if ((kind == 0 || kind == MOVE_DOUBLE_PUSH || kind == MOVE_CAPTURE) && parent->checkers == 0 &&
-        piece_type(piece) != KING && !(parent->pinned & square_bit(from))) {
-        // Parent and child may be one record: read the parent's fields first.
-        const int rights = castling_masks[from] & castling_masks[to] & parent->castling_rights;
-        U64 key = parent->board_key ^ zobrist_side;
-        int ep = NO_SQUARE, resets_clock = 1;
-        if (kind == MOVE_CAPTURE) {
-            parent->captured = mailbox[to];
-            key ^= remove_piece(parent->captured, to);
-        } else if (kind == MOVE_DOUBLE_PUSH) {
-            ep = (from + to) / 2;
-        } else {
-            resets_clock = piece_type(piece) == PAWN;
-        }
-        key ^= shift_piece(piece, from, to);
-        write_child(child, ep, rights, key);
-        record_played(si, child, resets_clock, side_to_move);
-        assert(child == parent || (child == parent->next && si->ply < MAX_PLY));
-        assert(board_is_consistent());
-        return m;
-    }
-    return make_tested_move(index, parent, child);
+    if (!plays_untested(m, parent->pinned)) return make_tested_move(index, parent, child);
+    play_untested(m, parent, child, si, side_to_move, read_counters(si));
+    return m;
 }
 
 static Move make_tested_move(int index, PlyState* parent, PlyState* child) {
@@ -283,7 +312,7 @@ static Move make_tested_move(int index, PlyState* parent, PlyState* child) {
         return 0;
     }
 
-    record_played(si, child, resets_clock, own);
+    record_played(si, child->key, resets_clock, own, read_counters(si));
     // A move into the next record must stay inside the ring; the game's own
     // moves (parent and child one record) do not count as plies of a search.
     assert(child == parent || (child == parent->next && si->ply < MAX_PLY));
@@ -292,12 +321,48 @@ static Move make_tested_move(int index, PlyState* parent, PlyState* child) {
 }
 
 void unmake_move(int index, PlyState* parent) {
-    Move m = parent->moves[index];
-    side_to_move ^= 1;
-    search_info->ply--;
-    pop_history();
-    undo_board(m, parent->captured);
+    SearchInfo* si = search_info;
+    const int h = si->history_index - 1;
+    pop_played(si, side_to_move ^ 1, h, si->ply - 1, clock_before[h + 1],
+               game_history[h].irreversible);
+    undo_board(parent->moves[index], parent->captured);
     assert(board_is_consistent());
+}
+
+int make_each_move(PlyState* parent, PlyState* child) {
+    SearchInfo* si = search_info;
+    // make_move refuses every move when the history is full.
+    if (si->history_index + 1 >= GAME_HISTORY_SIZE) return 0;
+    // Each make and its take-back leave the counters as they found them, apart
+    // from the irreversible index, which the take-back reads from the history:
+    // so they are read once, and each pair writes what make_move and
+    // unmake_move would.
+    Counters c = read_counters(si);
+    const int kept_irreversible = game_history[c.h].irreversible;
+    const int own = side_to_move;
+    const U64 marked = parent->pinned;
+    const int n = parent->move_count;
+    int legal = 0;
+    for (int i = 0; i < n; i++) {
+        const Move m = parent->moves[i];
+        if (!plays_untested(m, marked)) {
+            if (!make_move(i, parent, child)) continue;
+            unmake_move(i, parent);
+        } else {
+            play_untested(m, parent, child, si, own, c);
+#ifdef __GNUC__
+            // The position really is made in memory before it is taken back:
+            // the compiler may not fold a make and its take-back into nothing.
+            __asm__ __volatile__("" ::: "memory");
+#endif
+            pop_played(si, own, c.h, c.ply, c.clock, kept_irreversible);
+            undo_untested(m, parent->captured);
+            assert(board_is_consistent());
+        }
+        c.irreversible = kept_irreversible;
+        legal++;
+    }
+    return legal;
 }
 
 void make_null_move(PlyState* parent, PlyState* child) {
@@ -309,14 +374,15 @@ void make_null_move(PlyState* parent, PlyState* child) {
     side_to_move ^= 1;
     si->ply++;
     assert(child == parent->next && si->ply < MAX_PLY);
-    int old_clock = si->halfmove_clock++;
-    push_history(child->key, old_clock);
+    const int old_clock = si->halfmove_clock++;
+    push_history(si, si->history_index, child->key, si->irreversible, old_clock);
 }
 
 void unmake_null_move() {
-    side_to_move ^= 1;
-    search_info->ply--;
-    pop_history();
+    SearchInfo* si = search_info;
+    const int h = si->history_index - 1;
+    pop_played(si, side_to_move ^ 1, h, si->ply - 1, clock_before[h + 1],
+               game_history[h].irreversible);
 }
 
 int play_move(Move move, int promotion, PlyState* game) {

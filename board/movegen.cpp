@@ -135,7 +135,7 @@ static inline Move* start_list(PlyState* state, int own, U64 king_allowed, U64 e
         *mask = square_bit(state->checker_square) | between[state->checker_square][k];
         state->evasion_mask = *mask;
     }
-    state->pinned = state->checkers ? ~0ULL : pinned_pieces(own, k);
+    state->pinned = state->checkers ? ~0ULL : pinned_pieces(own, k) | square_bit(k);
     return out;
 }
 

@@ -6,10 +6,11 @@
 long long perft(int depth, PlyState* state) {
     PlyState* child = state->next;
     int n = generate_moves(state);
+    if (depth == 1) return make_each_move(state, child);
     long long count = 0;
     for (int i = 0; i < n; i++) {
         if (!make_move(i, state, child)) continue;
-        count += depth == 1 ? 1 : perft(depth - 1, child);
+        count += perft(depth - 1, child);
         unmake_move(i, state);
     }
     return count;

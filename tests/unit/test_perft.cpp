@@ -27,6 +27,66 @@ TEST(Perft, KnownCounts) {
     EXPECT_GE(counted, 20);
 }
 
+// The state that perft's last ply leaves: the board and counters of the
+// parent, what the child record holds and the parent's captured piece.
+struct LastPlyState {
+    int legal;
+    BoardSnapshot parent, child;
+    int captured;
+};
+
+template <typename Count>
+LastPlyState last_ply_state(const char* fen, int history_index, Count count) {
+    PlyState* s = set_position(fen);
+    if (history_index) search_info->history_index = search_info->irreversible = history_index;
+    generate_moves(s);
+    LastPlyState out;
+    out.legal = count(s);
+    take_snapshot(&out.parent, s);
+    take_snapshot(&out.child, s->next);
+    out.captured = s->captured;
+    return out;
+}
+
+TEST(Perft, LastPlyMakesWhatMakeAndTakeBackMake) {
+    struct Case {
+        const char* fen;
+        int history_index;  // 0: as the position sets it
+    };
+    const Case cases[] = {
+        {START_FEN, 0},
+        // Pins, castling both ways, captures ending on a captured rook's square.
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 0},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 3 1", 0},
+        // In check, en passant, a pawn pinned along the rank.
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 0},
+        {"8/8/3p4/KPp4r/1R3p1k/8/4P1P1/8 w - c6 0 2", 0},
+        {"rnbqkbnr/ppp1pppp/8/1B1p4/4P3/8/PPPP1PPP/RNBQK1NR b KQkq - 1 2", 0},
+        // Promotions and capture-promotions.
+        {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", 0},
+        // A history with room for no move.
+        {START_FEN, GAME_HISTORY_SIZE - 1},
+    };
+    for (const Case& c : cases) {
+        LastPlyState each = last_ply_state(c.fen, c.history_index,
+                                           [](PlyState* s) { return make_each_move(s, s->next); });
+        LastPlyState one_by_one = last_ply_state(c.fen, c.history_index, [](PlyState* s) {
+            int legal = 0;
+            for (int i = 0; i < s->move_count; i++) {
+                if (!make_move(i, s, s->next)) continue;
+                legal++;
+                unmake_move(i, s);
+            }
+            return legal;
+        });
+        EXPECT_EQ(each.legal, one_by_one.legal) << c.fen;
+        EXPECT_EQ(snapshot_diff(each.parent, one_by_one.parent), "") << c.fen;
+        EXPECT_EQ(snapshot_diff(each.child, one_by_one.child), "") << c.fen;
+        EXPECT_EQ(each.captured, one_by_one.captured) << c.fen;
+    }
+    set_position(START_FEN);
+}
+
 int fixed_clock_value;
 int fixed_clock() { return fixed_clock_value; }
 int stepping_clock() {
