@@ -32,26 +32,20 @@ static inline void pop_played(SearchInfo* si, int own, int h, int ply, int clock
     pop_history(si, h, clock, irreversible);
 }
 
-// Legality of castling: the king may not stand on, cross or land on an
-// attacked square. Only the king's own bitboard and the occupancy are moved.
-static int castling_path_attacked(int king, int from, int to, PlyState* child) {
-    int own = side_to_move;
-    U64 king_saved = bitboards[king], occ_saved = occupancy[own];
-    int saved_checkers = child->checkers, saved_square = child->checker_square;
-    int squares[3] = {from, (from + to) / 2, to};
-    int attacked = 0;
-    for (int i = 0; i < 3 && !attacked; i++) {
-        U64 bit = square_bit(squares[i]);
-        bitboards[king] = bit;
-        occupancy[own] = occ_saved | bit;
-        find_checkers(child);
-        attacked = child->checkers;
-    }
-    bitboards[king] = king_saved;
-    occupancy[own] = occ_saved;
-    child->checkers = saved_checkers;
-    child->checker_square = saved_square;
-    return attacked;
+// Whether a piece of the side not to move attacks `square`, with the pieces
+// standing on `all`: what find_checkers counts (an adjacent king included),
+// answered at the first attacker found.
+static inline int enemy_attacks(int square, U64 all) {
+    const int own = side_to_move, enemy = own ^ 1;
+    if ((knight_attacks[square] & bitboards[piece_code(KNIGHT, enemy)]) |
+        (pawn_attacks[own][square] & bitboards[piece_code(PAWN, enemy)]) |
+        (king_attacks[square] & bitboards[piece_code(KING, enemy)]))
+        return 1;
+    const U64 queens = bitboards[piece_code(QUEEN, enemy)];
+    const U64 diagonal = bitboards[piece_code(BISHOP, enemy)] | queens;
+    if ((bishop_lines[square] & diagonal) && (bishop_attacks(square, all) & diagonal)) return 1;
+    const U64 straight = bitboards[piece_code(ROOK, enemy)] | queens;
+    return (rook_lines[square] & straight) && (rook_attacks(square, all) & straight);
 }
 
 // The rook's squares before and after castling from `from` to `to`.
@@ -107,17 +101,15 @@ static inline U64 shift_piece(int piece, int from, int to) {
     return zobrist_piece[piece][from] ^ zobrist_piece[piece][to];
 }
 
-// Out of check, a plain move, a double step or a capture leaves the king as
-// safe as it was unless the piece is pinned or is the king itself, which the
-// generator marks (every square in check). Such a move needs no test.
-static inline int plays_untested(Move m, U64 marked) {
+// The quiet moves of a piece or a pawn, the double steps and the captures:
+// the moves make_move plays on its short path.
+static inline int is_plain(Move m) {
     const Move kind = m & MOVE_FLAGS;
-    return (kind == 0 || kind == MOVE_DOUBLE_PUSH || kind == MOVE_CAPTURE) &&
-           !(marked & square_bit(move_from(m)));
+    return kind == 0 || kind == MOVE_DOUBLE_PUSH || kind == MOVE_CAPTURE;
 }
 
-// The take-back of a move that plays_untested lets through; `victim` is what it took.
-static inline void undo_untested(Move m, int victim) {
+// The take-back of a plain move; `victim` is what it took.
+static inline void undo_plain(Move m, int victim) {
     const int piece = move_piece(m), from = move_from(m), to = move_to(m);
     shift_piece(piece, to, from);
     if (m & MOVE_CAPTURE) put_piece(victim, to);
@@ -149,9 +141,8 @@ static void undo_special(Move m, int victim) {
 // Puts the board back as it was before move m (the bitboards, occupancies,
 // mailbox and material); `victim` is what m took.
 static inline void undo_board(Move m, int victim) {
-    const Move kind = m & MOVE_FLAGS;
-    if (kind == 0 || kind == MOVE_DOUBLE_PUSH || kind == MOVE_CAPTURE) {
-        undo_untested(m, victim);
+    if (is_plain(m)) {
+        undo_plain(m, victim);
         return;
     }
     undo_special(m, victim);
@@ -186,9 +177,37 @@ static inline void record_played(SearchInfo* si, U64 key, int resets_clock, int 
     si->ply = c.ply + 1;
 }
 
-// Plays move m, one that plays_untested lets through, from the parent into the child.
-static inline void play_untested(Move m, PlyState* parent, PlyState* child, SearchInfo* si, int own,
-                                 const Counters& c) {
+// Whether the king of the side that has just moved (`own`, still the side to
+// move) is attacked, after a move of `piece` from `from` to `to` out of a
+// position that had `checkers` checkers.
+static int own_king_attacked(int piece, int from, int to, int checkers, int own) {
+    if (piece_type(piece) == KING) return enemy_attacks(to, occupied_squares());
+    const int k = lowest_bit_index(bitboards[piece_code(KING, own)]);
+    if (checkers) return enemy_attacks(k, occupied_squares());
+    // The king was not in check and stays put: only a slider on the line
+    // through the vacated square can reach it now.
+    const int enemy = own ^ 1;
+    const U64 from_bit = square_bit(from), all = occupied_squares();
+    const U64 queens = bitboards[piece_code(QUEEN, enemy)];
+    if (rook_lines[k] & from_bit)
+        return (rook_attacks(k, all) & (bitboards[piece_code(ROOK, enemy)] | queens)) != 0;
+    if (bishop_lines[k] & from_bit)
+        return (bishop_attacks(k, all) & (bitboards[piece_code(BISHOP, enemy)] | queens)) != 0;
+    return 0;
+}
+
+// Out of check, a plain move leaves the king as safe as it was unless its
+// piece is one the generator marked: pinned, or the king itself (in check
+// every square is marked). Such a move needs no legality test.
+static inline int plays_untested(Move m, U64 marked) {
+    return is_plain(m) && !(marked & square_bit(move_from(m)));
+}
+
+// Plays the plain move m from the parent into the child, with the legality
+// test when `tested`, and answers whether it was legal; a refused move is
+// taken back at once.
+static inline int play_plain(Move m, PlyState* parent, PlyState* child, SearchInfo* si, int own,
+                             const Counters& c, int tested) {
     const Move kind = m & MOVE_FLAGS;
     const int piece = move_piece(m), from = move_from(m), to = move_to(m);
     // Parent and child may be one record: read the parent's fields first.
@@ -196,6 +215,7 @@ static inline void play_untested(Move m, PlyState* parent, PlyState* child, Sear
     U64 key = parent->board_key ^ zobrist_side;
     int ep = NO_SQUARE, resets_clock = 1;
     if (kind == MOVE_CAPTURE) {
+        // The victim is read before the mover lands on its square.
         parent->captured = mailbox[to];
         key ^= remove_piece(parent->captured, to);
     } else if (kind == MOVE_DOUBLE_PUSH) {
@@ -205,13 +225,19 @@ static inline void play_untested(Move m, PlyState* parent, PlyState* child, Sear
     }
     key ^= shift_piece(piece, from, to);
     write_child(child, ep, rights, key);
+    if (tested && own_king_attacked(piece, from, to, parent->checkers, own)) {
+        undo_plain(m, parent->captured);
+        assert(board_is_consistent());
+        return 0;
+    }
     record_played(si, child->key, resets_clock, own, c);
     assert(child == parent || (child == parent->next && si->ply < MAX_PLY));
     assert(board_is_consistent());
+    return 1;
 }
 
-// Every move but the common ones that make_move plays on its own. Kept out of
-// line, so that the short path needs no registers saved.
+// The moves that need a legality test. Kept out of line, so that the short
+// path needs no registers saved.
 __attribute__((noinline)) static Move make_tested_move(int index, PlyState* parent,
                                                        PlyState* child);
 
@@ -221,98 +247,57 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
     if (si->history_index + 1 >= GAME_HISTORY_SIZE) return 0;
     const Move m = parent->moves[index];
     if (!plays_untested(m, parent->pinned)) return make_tested_move(index, parent, child);
-    play_untested(m, parent, child, si, side_to_move, read_counters(si));
+    play_plain(m, parent, child, si, side_to_move, read_counters(si), 0);
     return m;
 }
 
 static Move make_tested_move(int index, PlyState* parent, PlyState* child) {
     SearchInfo* si = search_info;
-
-    Move m = parent->moves[index];
-    int piece = move_piece(m), from = move_from(m), to = move_to(m);
-    int own = side_to_move, enemy = own ^ 1;
-    // The clocks change only once the move is known to be legal.
-    int resets_clock = 1;
+    const Move m = parent->moves[index];
+    const int own = side_to_move, enemy = own ^ 1;
+    if (is_plain(m)) return play_plain(m, parent, child, si, own, read_counters(si), 1) ? m : 0;
+    const int piece = move_piece(m), from = move_from(m), to = move_to(m);
     // Parent and child may be one record: read the parent's fields first.
-    int rights = castling_masks[from] & castling_masks[to] & parent->castling_rights;
+    const int rights = castling_masks[from] & castling_masks[to] & parent->castling_rights;
     U64 key = parent->board_key ^ zobrist_side;
-    const U64 from_bit = square_bit(from);
-    int ep = NO_SQUARE;
     const Move kind = m & MOVE_FLAGS;
-    // Out of check (the generator counted the checkers of this very position),
-    // a move of a piece other than the king that takes no pawn beside it can
-    // only uncover a slider on the king: captures and promotions included.
-    const int discovery_only =
-        parent->checkers == 0 && piece_type(piece) != KING && kind != MOVE_EN_PASSANT;
+    int in_check = 0;
 
-    switch (kind) {
-        case MOVE_CASTLING: {
-            if (castling_path_attacked(piece, from, to, child)) return 0;
-            int rook_from, rook_to;
-            castle_rook_squares(from, to, &rook_from, &rook_to);
-            key ^= shift_piece(piece, from, to) ^
-                   shift_piece(piece_code(ROOK, own), rook_from, rook_to);
-            resets_clock = 0;
-            break;
-        }
-        case MOVE_CAPTURE:
-            // The victim is read before the mover lands on its square.
-            parent->captured = mailbox[to];
-            key ^= remove_piece(parent->captured, to) ^ shift_piece(piece, from, to);
-            break;
-        case MOVE_EN_PASSANT:
-            parent->captured = piece_code(PAWN, enemy);
-            key ^= remove_piece(parent->captured, en_passant_victim(from, to)) ^
-                   shift_piece(piece, from, to);
-            break;
-        case MOVE_PROMOTION | MOVE_CAPTURE:
+    if (kind == MOVE_CASTLING) {
+        // The king may not stand on, cross or land on an attacked square; the
+        // generator counted the checkers of the square it stands on.
+        const U64 all = occupied_squares();
+        if (parent->checkers || enemy_attacks((from + to) / 2, all) || enemy_attacks(to, all))
+            return 0;
+        int rook_from, rook_to;
+        castle_rook_squares(from, to, &rook_from, &rook_to);
+        key ^=
+            shift_piece(piece, from, to) ^ shift_piece(piece_code(ROOK, own), rook_from, rook_to);
+    } else if (kind == MOVE_EN_PASSANT) {
+        // Two pawns leave the rank: the whole test.
+        parent->captured = piece_code(PAWN, enemy);
+        key ^= remove_piece(parent->captured, en_passant_victim(from, to)) ^
+               shift_piece(piece, from, to);
+        in_check =
+            enemy_attacks(lowest_bit_index(bitboards[piece_code(KING, own)]), occupied_squares());
+    } else {
+        if (kind & MOVE_CAPTURE) {
             parent->captured = mailbox[to];
             key ^= remove_piece(parent->captured, to);
-            [[fallthrough]];
-        case MOVE_PROMOTION:
-            key ^= remove_piece(piece, from) ^ put_piece(promotion_piece(m, own), to);
-            break;
-        case MOVE_DOUBLE_PUSH:
-            key ^= shift_piece(piece, from, to);
-            ep = (from + to) / 2;
-            break;
-        default:
-            key ^= shift_piece(piece, from, to);
-            resets_clock = piece_type(piece) == PAWN;
-            break;
+        }
+        key ^= remove_piece(piece, from) ^ put_piece(promotion_piece(m, own), to);
+        in_check = (parent->pinned & square_bit(from)) &&
+                   own_king_attacked(piece, from, to, parent->checkers, own);
     }
-
-    write_child(child, ep, rights, key);
-
-    int in_check;
-    if (discovery_only && !(parent->pinned & from_bit)) {
-        in_check = 0;
-    } else if (discovery_only) {
-        // The king was not in check and stays put: only a slider on the line
-        // through the vacated square can reach it now.
-        int k = lowest_bit_index(bitboards[piece_code(KING, own)]);
-        U64 all = occupied_squares();
-        U64 queens = bitboards[piece_code(QUEEN, enemy)];
-        if (rook_lines[k] & from_bit)
-            in_check = (rook_attacks(k, all) & (bitboards[piece_code(ROOK, enemy)] | queens)) != 0;
-        else if (bishop_lines[k] & from_bit)
-            in_check =
-                (bishop_attacks(k, all) & (bitboards[piece_code(BISHOP, enemy)] | queens)) != 0;
-        else in_check = 0;
-    } else {
-        int saved_checkers = child->checkers, saved_square = child->checker_square;
-        find_checkers(child);
-        in_check = child->checkers;
-        child->checkers = saved_checkers;
-        child->checker_square = saved_square;
-    }
+    write_child(child, NO_SQUARE, rights, key);
     if (in_check) {
-        undo_board(m, parent->captured);
+        undo_special(m, parent->captured);
         assert(board_is_consistent());
         return 0;
     }
 
-    record_played(si, child->key, resets_clock, own, read_counters(si));
+    // Castling keeps the half-move clock running; en passant and promotions reset it.
+    record_played(si, child->key, kind != MOVE_CASTLING, own, read_counters(si));
     // A move into the next record must stay inside the ring; the game's own
     // moves (parent and child one record) do not count as plies of a search.
     assert(child == parent || (child == parent->next && si->ply < MAX_PLY));
@@ -349,14 +334,14 @@ int make_each_move(PlyState* parent, PlyState* child) {
             if (!make_move(i, parent, child)) continue;
             unmake_move(i, parent);
         } else {
-            play_untested(m, parent, child, si, own, c);
+            play_plain(m, parent, child, si, own, c, 0);
 #ifdef __GNUC__
             // The position really is made in memory before it is taken back:
             // the compiler may not fold a make and its take-back into nothing.
             __asm__ __volatile__("" ::: "memory");
 #endif
             pop_played(si, own, c.h, c.ply, c.clock, kept_irreversible);
-            undo_untested(m, parent->captured);
+            undo_plain(m, parent->captured);
             assert(board_is_consistent());
         }
         c.irreversible = kept_irreversible;
