@@ -242,7 +242,12 @@ inline int lowest_bit_index(U64 b) {
 // every walk over a set, lowest square first.
 inline int pop_lowest(U64& b) {
     assert(b != 0);
+#if defined(__GNUC__) && !defined(__i386__)
+    // The set is not empty: the scan needs no guard bit.
+    const int square = __builtin_ctzll(b);
+#else
     const int square = lowest_bit_index(b);
+#endif
     b &= b - 1;
     return square;
 }

@@ -5,31 +5,27 @@
 // take-back gives it back.
 static int clock_before[GAME_HISTORY_SIZE];
 
-// Pushes the position reached from history index h.
-static inline void push_history(SearchInfo* si, int h, U64 key, int irreversible, int old_clock) {
+// Pushes the position reached from history index h; `above` is its entry.
+static inline void push_history(SearchInfo* si, int h, HistoryEntry* above, U64 key,
+                                int irreversible, int old_clock) {
     si->history_index = h + 1;
-    game_history[h + 1].key = key;
-    game_history[h + 1].irreversible = irreversible;
+    above->key = key;
+    above->irreversible = irreversible;
     clock_before[h + 1] = old_clock;
 }
 
-// Pops the position above history index h: the counters go back to what they
-// were there.
-static inline void pop_history(SearchInfo* si, int h, int clock, int irreversible) {
-    si->halfmove_clock = clock;
-    game_history[h + 1].key = 0;
-    game_history[h + 1].irreversible = 0;
-    si->history_index = h;
-    si->irreversible = irreversible;
-}
-
 // The take-back of the last move or null move, which was played from history
-// index h at ply `ply`; `clock` and `irreversible` are the counters there.
-static inline void pop_played(SearchInfo* si, int own, int h, int ply, int clock,
-                              int irreversible) {
+// index h at ply `ply`; `clock` and `irreversible` are the counters there, and
+// `above` is the entry the move pushed.
+static inline void pop_played(SearchInfo* si, int own, int h, HistoryEntry* above, int ply,
+                              int clock, int irreversible) {
     side_to_move = own;
     si->ply = ply;
-    pop_history(si, h, clock, irreversible);
+    si->halfmove_clock = clock;
+    above->key = 0;
+    above->irreversible = 0;
+    si->history_index = h;
+    si->irreversible = irreversible;
 }
 
 // Whether a piece of the side not to move attacks `square`, with the pieces
@@ -160,10 +156,12 @@ static inline void write_child(PlyState* child, int ep, int rights, U64 key) {
 // clock and the irreversible index.
 struct Counters {
     int h, ply, clock, irreversible;
+    HistoryEntry* above;  // the entry of the position a move reaches
 };
 
 static inline Counters read_counters(const SearchInfo* si) {
-    return Counters{si->history_index, si->ply, si->halfmove_clock, si->irreversible};
+    return Counters{si->history_index, si->ply, si->halfmove_clock, si->irreversible,
+                    &game_history[si->history_index + 1]};
 }
 
 // The counters and the history once a move is known to be legal.
@@ -173,7 +171,7 @@ static inline void record_played(SearchInfo* si, U64 key, int resets_clock, int 
     si->halfmove_clock = resets_clock ? 0 : c.clock + 1;
     si->irreversible = irreversible;
     side_to_move = own ^ 1;
-    push_history(si, c.h, key, irreversible, c.clock);
+    push_history(si, c.h, c.above, key, irreversible, c.clock);
     si->ply = c.ply + 1;
 }
 
@@ -308,7 +306,7 @@ static Move make_tested_move(int index, PlyState* parent, PlyState* child) {
 void unmake_move(int index, PlyState* parent) {
     SearchInfo* si = search_info;
     const int h = si->history_index - 1;
-    pop_played(si, side_to_move ^ 1, h, si->ply - 1, clock_before[h + 1],
+    pop_played(si, side_to_move ^ 1, h, &game_history[h + 1], si->ply - 1, clock_before[h + 1],
                game_history[h].irreversible);
     undo_board(parent->moves[index], parent->captured);
     assert(board_is_consistent());
@@ -340,7 +338,7 @@ int make_each_move(PlyState* parent, PlyState* child) {
             // the compiler may not fold a make and its take-back into nothing.
             __asm__ __volatile__("" ::: "memory");
 #endif
-            pop_played(si, own, c.h, c.ply, c.clock, kept_irreversible);
+            pop_played(si, own, c.h, c.above, c.ply, c.clock, kept_irreversible);
             undo_plain(m, parent->captured);
             assert(board_is_consistent());
         }
@@ -360,13 +358,14 @@ void make_null_move(PlyState* parent, PlyState* child) {
     si->ply++;
     assert(child == parent->next && si->ply < MAX_PLY);
     const int old_clock = si->halfmove_clock++;
-    push_history(si, si->history_index, child->key, si->irreversible, old_clock);
+    const int h = si->history_index;
+    push_history(si, h, &game_history[h + 1], child->key, si->irreversible, old_clock);
 }
 
 void unmake_null_move() {
     SearchInfo* si = search_info;
     const int h = si->history_index - 1;
-    pop_played(si, side_to_move ^ 1, h, si->ply - 1, clock_before[h + 1],
+    pop_played(si, side_to_move ^ 1, h, &game_history[h + 1], si->ply - 1, clock_before[h + 1],
                game_history[h].irreversible);
 }
 
