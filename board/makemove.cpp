@@ -97,51 +97,46 @@ static inline U64 shift_piece(int piece, int from, int to) {
     return zobrist_piece[piece][from] ^ zobrist_piece[piece][to];
 }
 
-// The quiet moves of a piece or a pawn, the double steps and the captures:
-// the moves make_move plays on its short path.
-static inline int is_plain(Move m) {
-    const Move kind = m & MOVE_FLAGS;
-    return kind == 0 || kind == MOVE_DOUBLE_PUSH || kind == MOVE_CAPTURE;
-}
+// Every move but castling and en passant: one piece leaves its square (a
+// promoting pawn for another piece) and perhaps takes the piece on its target.
+// These are the moves make_move plays on its short path.
+static inline int is_plain(Move m) { return !(m & (MOVE_CASTLING | MOVE_EN_PASSANT)); }
 
-// The take-back of a plain move; `victim` is what it took.
-static inline void undo_plain(Move m, int victim) {
+// The take-back of a plain move; `victim` is what it took. A caller that
+// knows m is no promotion says so, and the test goes.
+static inline void undo_plain(Move m, int victim, int may_promote) {
     const int piece = move_piece(m), from = move_from(m), to = move_to(m);
-    shift_piece(piece, to, from);
-    if (m & MOVE_CAPTURE) put_piece(victim, to);
-}
-
-// The kinds of move other than the plain, the double step and the capture, for
-// undo_board, kept out of its short path.
-static void undo_special(Move m, int victim) {
-    const Move kind = m & MOVE_FLAGS;
-    const int piece = move_piece(m), from = move_from(m), to = move_to(m);
-    const int own = piece_colour(piece);
-    if (kind == MOVE_CASTLING) {
-        int rook_from, rook_to;
-        castle_rook_squares(from, to, &rook_from, &rook_to);
-        shift_piece(piece, to, from);
-        shift_piece(piece_code(ROOK, own), rook_to, rook_from);
-        return;
-    }
-    if (kind & MOVE_PROMOTION) {
-        remove_piece(promotion_piece(m, own), to);
+    if (may_promote && (m & MOVE_PROMOTION)) {
+        remove_piece(promotion_piece(m, piece_colour(piece)), to);
         put_piece(piece, from);
     } else {
         shift_piece(piece, to, from);
     }
-    if (kind == MOVE_EN_PASSANT) put_piece(piece_code(PAWN, own ^ 1), en_passant_victim(from, to));
-    else if (kind & MOVE_CAPTURE) put_piece(victim, to);
+    if (m & MOVE_CAPTURE) put_piece(victim, to);
+}
+
+// The take-back of castling and en passant, kept out of undo_board's short path.
+static void undo_special(Move m) {
+    const int piece = move_piece(m), from = move_from(m), to = move_to(m);
+    const int own = piece_colour(piece);
+    shift_piece(piece, to, from);
+    if ((m & MOVE_FLAGS) == MOVE_CASTLING) {
+        int rook_from, rook_to;
+        castle_rook_squares(from, to, &rook_from, &rook_to);
+        shift_piece(piece_code(ROOK, own), rook_to, rook_from);
+    } else {
+        put_piece(piece_code(PAWN, own ^ 1), en_passant_victim(from, to));
+    }
 }
 
 // Puts the board back as it was before move m (the bitboards, occupancies,
 // mailbox and material); `victim` is what m took.
 static inline void undo_board(Move m, int victim) {
     if (is_plain(m)) {
-        undo_plain(m, victim);
+        undo_plain(m, victim, 1);
         return;
     }
-    undo_special(m, victim);
+    undo_special(m);
 }
 
 // The child's rights, en-passant square and keys after a move.
@@ -198,33 +193,39 @@ static int own_king_attacked(int piece, int from, int to, int checkers, int own)
 // piece is one the generator marked: pinned, or the king itself (in check
 // every square is marked). Such a move needs no legality test.
 static inline int plays_untested(Move m, U64 marked) {
-    return is_plain(m) && !(marked & square_bit(move_from(m)));
+    // Promotions too go the general way: they are rare, and would lengthen the short path.
+    return !(m & (MOVE_CASTLING | MOVE_EN_PASSANT | MOVE_PROMOTION)) &&
+           !(marked & square_bit(move_from(m)));
 }
 
 // Plays the plain move m from the parent into the child, with the legality
-// test when `tested`, and answers whether it was legal; a refused move is
-// taken back at once.
+// test for a marked piece when `tested`, and answers whether it was legal; a
+// refused move is taken back at once. Without `tested` m is no promotion.
 static inline int play_plain(Move m, PlyState* parent, PlyState* child, SearchInfo* si, int own,
                              const Counters& c, int tested) {
-    const Move kind = m & MOVE_FLAGS;
+    // Untested, m is a quiet move, a double step or a capture, and no other bit matters.
+    const Move kind = m & (tested ? MOVE_FLAGS : MOVE_CAPTURE | MOVE_DOUBLE_PUSH);
     const int piece = move_piece(m), from = move_from(m), to = move_to(m);
     // Parent and child may be one record: read the parent's fields first.
     const int rights = castling_masks[from] & castling_masks[to] & parent->castling_rights;
     U64 key = parent->board_key ^ zobrist_side;
     int ep = NO_SQUARE, resets_clock = 1;
-    if (kind == MOVE_CAPTURE) {
+    if (kind & MOVE_CAPTURE) {
         // The victim is read before the mover lands on its square.
         parent->captured = mailbox[to];
         key ^= remove_piece(parent->captured, to);
     } else if (kind == MOVE_DOUBLE_PUSH) {
         ep = (from + to) / 2;
-    } else {
+    } else if (kind == 0) {
         resets_clock = piece_type(piece) == PAWN;
     }
-    key ^= shift_piece(piece, from, to);
+    if (kind & MOVE_PROMOTION)
+        key ^= remove_piece(piece, from) ^ put_piece(promotion_piece(m, own), to);
+    else key ^= shift_piece(piece, from, to);
     write_child(child, ep, rights, key);
-    if (tested && own_king_attacked(piece, from, to, parent->checkers, own)) {
-        undo_plain(m, parent->captured);
+    if (tested && (parent->pinned & square_bit(from)) &&
+        own_king_attacked(piece, from, to, parent->checkers, own)) {
+        undo_plain(m, parent->captured, 1);
         assert(board_is_consistent());
         return 0;
     }
@@ -258,10 +259,9 @@ static Move make_tested_move(int index, PlyState* parent, PlyState* child) {
     // Parent and child may be one record: read the parent's fields first.
     const int rights = castling_masks[from] & castling_masks[to] & parent->castling_rights;
     U64 key = parent->board_key ^ zobrist_side;
-    const Move kind = m & MOVE_FLAGS;
-    int in_check = 0;
+    const int castling = (m & MOVE_FLAGS) == MOVE_CASTLING;
 
-    if (kind == MOVE_CASTLING) {
+    if (castling) {
         // The king may not stand on, cross or land on an attacked square; the
         // generator counted the checkers of the square it stands on.
         const U64 all = occupied_squares();
@@ -271,31 +271,22 @@ static Move make_tested_move(int index, PlyState* parent, PlyState* child) {
         castle_rook_squares(from, to, &rook_from, &rook_to);
         key ^=
             shift_piece(piece, from, to) ^ shift_piece(piece_code(ROOK, own), rook_from, rook_to);
-    } else if (kind == MOVE_EN_PASSANT) {
-        // Two pawns leave the rank: the whole test.
+        write_child(child, NO_SQUARE, rights, key);
+    } else {
+        // En passant: two pawns leave the rank, so the whole test.
         parent->captured = piece_code(PAWN, enemy);
         key ^= remove_piece(parent->captured, en_passant_victim(from, to)) ^
                shift_piece(piece, from, to);
-        in_check =
-            enemy_attacks(lowest_bit_index(bitboards[piece_code(KING, own)]), occupied_squares());
-    } else {
-        if (kind & MOVE_CAPTURE) {
-            parent->captured = mailbox[to];
-            key ^= remove_piece(parent->captured, to);
+        write_child(child, NO_SQUARE, rights, key);
+        if (enemy_attacks(lowest_bit_index(bitboards[piece_code(KING, own)]), occupied_squares())) {
+            undo_special(m);
+            assert(board_is_consistent());
+            return 0;
         }
-        key ^= remove_piece(piece, from) ^ put_piece(promotion_piece(m, own), to);
-        in_check = (parent->pinned & square_bit(from)) &&
-                   own_king_attacked(piece, from, to, parent->checkers, own);
-    }
-    write_child(child, NO_SQUARE, rights, key);
-    if (in_check) {
-        undo_special(m, parent->captured);
-        assert(board_is_consistent());
-        return 0;
     }
 
-    // Castling keeps the half-move clock running; en passant and promotions reset it.
-    record_played(si, child->key, kind != MOVE_CASTLING, own, read_counters(si));
+    // Castling keeps the half-move clock running; en passant resets it.
+    record_played(si, child->key, !castling, own, read_counters(si));
     // A move into the next record must stay inside the ring; the game's own
     // moves (parent and child one record) do not count as plies of a search.
     assert(child == parent || (child == parent->next && si->ply < MAX_PLY));
@@ -328,10 +319,7 @@ int make_each_move(PlyState* parent, PlyState* child) {
     int legal = 0;
     for (int i = 0; i < n; i++) {
         const Move m = parent->moves[i];
-        if (!plays_untested(m, marked)) {
-            if (!make_move(i, parent, child)) continue;
-            unmake_move(i, parent);
-        } else {
+        if (plays_untested(m, marked)) {
             play_plain(m, parent, child, si, own, c, 0);
 #ifdef __GNUC__
             // The position really is made in memory before it is taken back:
@@ -339,9 +327,13 @@ int make_each_move(PlyState* parent, PlyState* child) {
             __asm__ __volatile__("" ::: "memory");
 #endif
             pop_played(si, own, c.h, c.above, c.ply, c.clock, kept_irreversible);
-            undo_plain(m, parent->captured);
-            assert(board_is_consistent());
+            undo_plain(m, parent->captured, 0);
+        } else {
+            if (!make_tested_move(i, parent, child)) continue;
+            pop_played(si, own, c.h, c.above, c.ply, c.clock, kept_irreversible);
+            undo_board(m, parent->captured);
         }
+        assert(board_is_consistent());
         c.irreversible = kept_irreversible;
         legal++;
     }
