@@ -99,7 +99,7 @@ static inline U64 shift_piece(int piece, int from, int to) {
 
 // Every move but castling and en passant: one piece leaves its square (a
 // promoting pawn for another piece) and perhaps takes the piece on its target.
-// These are the moves make_move plays on its short path.
+// These are the moves play_plain makes.
 static inline int is_plain(Move m) { return !(m & (MOVE_CASTLING | MOVE_EN_PASSANT)); }
 
 // The take-back of a plain move; `victim` is what it took. A caller that
@@ -201,8 +201,13 @@ static inline int plays_untested(Move m, U64 marked) {
 // Plays the plain move m from the parent into the child, with the legality
 // test for a marked piece when `tested`, and answers whether it was legal; a
 // refused move is taken back at once. Without `tested` m is no promotion.
-static inline int play_plain(Move m, PlyState* parent, PlyState* child, SearchInfo* si, int own,
-                             const Counters& c, int tested) {
+#ifdef __GNUC__
+// Its callers each need their own copy, without a call on the short path.
+__attribute__((always_inline))
+#endif
+static inline int
+play_plain(Move m, PlyState* parent, PlyState* child, SearchInfo* si, int own, const Counters& c,
+           int tested) {
     // Untested, m is a quiet move, a double step or a capture, and no other bit matters.
     const Move kind = m & (tested ? MOVE_FLAGS : MOVE_CAPTURE | MOVE_DOUBLE_PUSH);
     const int piece = move_piece(m), from = move_from(m), to = move_to(m);
@@ -235,8 +240,6 @@ static inline int play_plain(Move m, PlyState* parent, PlyState* child, SearchIn
     return 1;
 }
 
-// The moves that need a legality test. Kept out of line, so that the short
-// path needs no registers saved.
 __attribute__((noinline)) static Move make_tested_move(int index, PlyState* parent,
                                                        PlyState* child);
 
@@ -250,11 +253,10 @@ Move make_move(int index, PlyState* parent, PlyState* child) {
     return m;
 }
 
-static Move make_tested_move(int index, PlyState* parent, PlyState* child) {
-    SearchInfo* si = search_info;
-    const Move m = parent->moves[index];
-    const int own = side_to_move, enemy = own ^ 1;
-    if (is_plain(m)) return play_plain(m, parent, child, si, own, read_counters(si), 1) ? m : 0;
+// Castling and en passant, each with a legality test of its own.
+__attribute__((noinline)) static Move make_special_move(Move m, PlyState* parent, PlyState* child,
+                                                        SearchInfo* si, int own) {
+    const int enemy = own ^ 1;
     const int piece = move_piece(m), from = move_from(m), to = move_to(m);
     // Parent and child may be one record: read the parent's fields first.
     const int rights = castling_masks[from] & castling_masks[to] & parent->castling_rights;
@@ -294,6 +296,33 @@ static Move make_tested_move(int index, PlyState* parent, PlyState* child) {
     return m;
 }
 
+// The moves that need a legality test. Kept out of line, so that the short
+// path needs no registers saved.
+static Move make_tested_move(int index, PlyState* parent, PlyState* child) {
+    SearchInfo* si = search_info;
+    const Move m = parent->moves[index];
+    if (!is_plain(m)) return make_special_move(m, parent, child, si, side_to_move);
+    return play_plain(m, parent, child, si, side_to_move, read_counters(si), 1) ? m : 0;
+}
+
+// For perft's last ply: makes move m, one that needs a test, and takes it
+// back when it was legal; answers whether it was.
+__attribute__((noinline)) static int make_tested_and_back(Move m, PlyState* parent,
+                                                          PlyState* child) {
+    SearchInfo* si = search_info;
+    const int own = side_to_move;
+    const Counters c = read_counters(si);
+    if (is_plain(m)) {
+        if (!play_plain(m, parent, child, si, own, c, 1)) return 0;
+    } else if (!make_special_move(m, parent, child, si, own)) {
+        return 0;
+    }
+    pop_played(si, own, c.h, c.above, c.ply, c.clock, game_history[c.h].irreversible);
+    undo_board(m, parent->captured);
+    assert(board_is_consistent());
+    return 1;
+}
+
 void unmake_move(int index, PlyState* parent) {
     SearchInfo* si = search_info;
     const int h = si->history_index - 1;
@@ -328,12 +357,10 @@ int make_each_move(PlyState* parent, PlyState* child) {
 #endif
             pop_played(si, own, c.h, c.above, c.ply, c.clock, kept_irreversible);
             undo_plain(m, parent->captured, 0);
-        } else {
-            if (!make_tested_move(i, parent, child)) continue;
-            pop_played(si, own, c.h, c.above, c.ply, c.clock, kept_irreversible);
-            undo_board(m, parent->captured);
+            assert(board_is_consistent());
+        } else if (!make_tested_and_back(m, parent, child)) {
+            continue;
         }
-        assert(board_is_consistent());
         c.irreversible = kept_irreversible;
         legal++;
     }
