@@ -380,6 +380,8 @@ int generate_captures_counted(PlyState* state);
 int generate_legal_moves(PlyState* state);
 // Sorts moves by their keys, highest first, with keys and moves moving together.
 void sort_moves(int* keys, Move* moves, int count);
+// The same sort of words that each carry a key (biased to unsigned) over its move.
+void sort_words(U64* words, int count);
 
 // Making and unmaking moves.
 Move make_move(int index, PlyState* parent, PlyState* child);

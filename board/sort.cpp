@@ -1,20 +1,16 @@
 // The Shell sort of moves by their keys.
 #include "board/board.h"
 
-// Descending Shell sort over the gaps 9, 5, 3, 2, 1; keys and moves move together.
+// Descending Shell sort over the gaps 9, 5, 3, 2, 1 of words that each hold a
+// key, biased to unsigned, in the high half and its move in the low half.
 // Not stable: the order of equal keys is what the passes leave.
 //
-// Each key and its move travel as one word, the key biased to unsigned in the
-// high half: one load and one store per step instead of two. A word w ranks
-// above the word x exactly when w's key is greater than x's, that is when
-// w > (x with its low half all ones), whatever the moves, so the passes make
-// the same steps as on the two arrays.
-void sort_moves(int* keys, Move* moves, int count) {
+// A word w ranks above the word x exactly when w's key is greater than x's,
+// that is when w > (x with its low half all ones), whatever the moves, so the
+// passes make the same steps as on separate keys and moves: one load and one
+// store per step instead of two.
+void sort_words(U64* words, int count) {
     static const int gaps[5] = {9, 5, 3, 2, 1};
-    if (count < 2) return;
-    U64 words[MAX_MOVES];
-    for (int i = 0; i < count; i++)
-        words[i] = (U64)((unsigned int)keys[i] ^ 0x80000000u) << 32 | moves[i];
     for (int g : gaps) {
         if (g >= count) continue;
         for (int i = g; i < count; i++) {
@@ -32,6 +28,14 @@ void sort_moves(int* keys, Move* moves, int count) {
             words[k + g] = w;
         }
     }
+}
+
+void sort_moves(int* keys, Move* moves, int count) {
+    if (count < 2) return;
+    U64 words[MAX_MOVES];
+    for (int i = 0; i < count; i++)
+        words[i] = (U64)((unsigned int)keys[i] ^ 0x80000000u) << 32 | moves[i];
+    sort_words(words, count);
     for (int i = 0; i < count; i++) {
         keys[i] = (int)((unsigned int)(words[i] >> 32) ^ 0x80000000u);
         moves[i] = (Move)words[i];

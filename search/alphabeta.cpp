@@ -73,7 +73,7 @@ int search(int alpha, int beta, int depth, PlyState* state) {
 
     // The checkers counted above still hold: the null move has been taken back.
     const int n = generate_moves_counted(state);
-    order_moves(state);
+    const int rest_waits = order_first(state);
     if (n == 0) return in_check ? si->ply - MATE : 0;
 
     int best = -MATE;
@@ -83,6 +83,7 @@ int search(int alpha, int beta, int depth, PlyState* state) {
     // (alpha, alpha + 1), searched again in full only when it lands inside.
     int scout_beta = beta;
     for (int i = 0; i < n; i++) {
+        if (i == 1 && rest_waits) order_rest(state);
         const Move m = make_move(i, state, child);
         if (!m) continue;
         legal++;
@@ -150,10 +151,11 @@ int qsearch(int alpha, int beta, PlyState* state) {
         }
         n = generate_captures_counted(state);
     }
-    order_moves(state);
+    const int rest_waits = order_first(state);
 
     PlyState* child = state->next;
     for (int i = 0; i < n; i++) {
+        if (i == 1 && rest_waits) order_rest(state);
         const Move m = make_move(i, state, child);
         if (!m) continue;
         const U64 child_key = child->key;

@@ -103,6 +103,11 @@ int see(Move move);
 
 extern int history_scores[64][64];
 void order_moves(PlyState* state);
+// The order of order_moves in two steps: order_first puts the first move in
+// front and answers 1 when the rest still waits for order_rest, which must
+// come before any other move of the list is made.
+int order_first(PlyState* state);
+void order_rest(PlyState* state);
 
 // Readies the search record for a search and empties the principal-variation table.
 void reset_search();

@@ -1,5 +1,6 @@
 #include <climits>
 #include "unit/search_test_util.h"
+#include "unit/test_positions.h"
 
 namespace {
 
@@ -161,6 +162,56 @@ TEST_F(SearchOrder, ShortListsStayAsTheyAre) {
     st->move_count = 1;
     order_moves(st);
     EXPECT_EQ(st->moves[0], ROOK_LOSES);
+    EXPECT_EQ(order_first(st), 0);
+    EXPECT_EQ(st->moves[0], ROOK_LOSES);
+}
+
+// The order in two steps is the order of order_moves, even when the first
+// move's search has changed the history counters and the table in between:
+// lists whose highest key is the hash move's, one move's alone, or shared.
+TEST_F(SearchOrder, TwoStepsGiveTheOrderOfOneStep) {
+    struct {
+        const char* fen;
+        int hash_index;  // the list entry stored as hash move, -1 for none, -2 for one not in the
+                         // list
+    } cases[] = {
+        {BANDS_FEN, -1},  // two promotions share the top key
+        {BANDS_FEN, 5},   // the hash move
+        {position_fen("kiwipete"), -1},
+        {position_fen("kiwipete"), 20},
+        {position_fen("kiwipete"), -2},
+        {position_fen("start"), -1},               // every key 0
+        {"4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1", -1},  // one winning capture
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " hash " + std::to_string(c.hash_index));
+        hash_clear();
+        memset(history_scores, 0, sizeof history_scores);
+        PlyState* st = set_position(c.fen);
+        const int n = generate_moves(st);
+        ASSERT_GT(n, c.hash_index);
+        // Counters with ties and without, as a search leaves them.
+        for (int i = 0; i < n; i += 3)
+            history_scores[move_from(st->moves[i])][move_to(st->moves[i])] = i % 2 ? 40 : 9;
+        if (c.hash_index >= 0) hash_store(st->moves[c.hash_index], 0, BOUND_EXACT, 3, st);
+        if (c.hash_index == -2) hash_store(ROOK_LOSES, 0, BOUND_EXACT, 3, st);
+        std::vector<Move> generated(st->moves, st->moves + n);
+
+        order_moves(st);
+        std::vector<Move> want(st->moves, st->moves + n);
+        memcpy(st->moves, generated.data(), n * sizeof(Move));
+        const int waits = order_first(st);
+        EXPECT_EQ(st->moves[0], want[0]);
+        if (waits) {
+            // What the first move's search may do: raise counters, halve
+            // them, store another move for the position.
+            for (int i = 0; i < n; i++)
+                history_scores[move_from(st->moves[i])][move_to(st->moves[i])] += 1000 * i;
+            hash_store(st->moves[n - 1], 0, BOUND_EXACT, 9, st);
+            order_rest(st);
+        }
+        EXPECT_EQ(std::vector<Move>(st->moves, st->moves + n), want);
+    }
 }
 
 TEST(SearchSort, EqualKeysComeOutAsTheGapsLeaveThem) {
