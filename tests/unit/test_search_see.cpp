@@ -35,6 +35,9 @@ const SeeCase see_cases[] = {
      WHITE_PAWN, "b4", "c5", 100},
     {"pawn takes knight-defended pawn", "4k3/3n4/8/2p5/1P6/8/8/4K3 w - - 0 1", WHITE_PAWN, "b4",
      "c5", 0},
+    // A queen leaving uncovers rooks and queens only, even on a diagonal.
+    {"bishop behind a queen stays out", "7k/8/6n1/4q3/8/2Q5/1B6/7K w - - 0 1", WHITE_QUEEN, "c3",
+     "e5", 0},
 };
 
 void PrintTo(const SeeCase& c, std::ostream* os) { *os << c.name; }
