@@ -93,9 +93,13 @@ inline U64 ahead_of(U64 b) {
     return C == WHITE ? b >> 8 : b << 8;
 }
 
-// Ranks above / below the rank of square s (empty past the edge).
-inline U64 ranks_above(int s) { return ~RANK_1 << (8 * (s >> 3)); }
-inline U64 ranks_below(int s) { return ~RANK_8 >> (8 * (7 - (s >> 3))); }
+// Ranks above / below each rank (empty past the edge): a load instead of the shifts.
+constexpr U64 RANKS_ABOVE[8] = {~RANK_1,       ~RANK_1 << 8,  ~RANK_1 << 16, ~RANK_1 << 24,
+                                ~RANK_1 << 32, ~RANK_1 << 40, ~RANK_1 << 48, ~RANK_1 << 56};
+constexpr U64 RANKS_BELOW[8] = {~RANK_8 >> 56, ~RANK_8 >> 48, ~RANK_8 >> 40, ~RANK_8 >> 32,
+                                ~RANK_8 >> 24, ~RANK_8 >> 16, ~RANK_8 >> 8,  ~RANK_8};
+inline U64 ranks_above(int s) { return RANKS_ABOVE[s >> 3]; }
+inline U64 ranks_below(int s) { return RANKS_BELOW[s >> 3]; }
 
 // The terms that the pawns of both sides alone decide, by pawn structure: a
 // search meets few structures and each of them many times. The white pawns
