@@ -21,8 +21,10 @@ static inline U64 key_word(int key, Move m) {
 
 static inline Move word_move(U64 w) { return (Move)w; }
 
-// The key of move m, `history` being its history counter.
-static int move_key(Move m, int history, Move hash_move, U64 occ) {
+// The key of move m, `history` being its history counter. Inlined into each
+// loop over a list: a call per move cost more than the key's own work on most.
+__attribute__((always_inline)) static inline int move_key(Move m, int history, Move hash_move,
+                                                          U64 occ) {
     const int to = move_to(m), piece = move_piece(m);
     int key = history;
     if (piece_type(piece) == PAWN) key += pawn_advance[piece_colour(piece)][move_from(m) >> 3];

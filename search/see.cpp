@@ -1,7 +1,8 @@
 // Static exchange evaluation of a capture, and the attackers of a square.
 #include "search/search.h"
 
-U64 attackers_to(U64 occ, int square) {
+// Inlined into the exchange evaluation, which calls it for most captures.
+__attribute__((always_inline)) static inline U64 attackers_of(U64 occ, int square) {
     U64 knights = bitboards[BLACK_KNIGHT] | bitboards[WHITE_KNIGHT];
     U64 kings = bitboards[BLACK_KING] | bitboards[WHITE_KING];
     U64 queens = bitboards[BLACK_QUEEN] | bitboards[WHITE_QUEEN];
@@ -13,6 +14,8 @@ U64 attackers_to(U64 occ, int square) {
            (king_attacks[square] & kings) | (rook_attacks(square, occ) & rooks) |
            (bishop_attacks(square, occ) & bishops);
 }
+
+U64 attackers_to(U64 occ, int square) { return attackers_of(occ, square); }
 
 static inline int max_of(int a, int b) { return a > b ? a : b; }
 
@@ -49,13 +52,13 @@ int see(Move move) {
     U64 attackers;
     const int type = piece_type(piece);
     if (type == QUEEN || type == KING) {
-        attackers = attackers_to(occ, to);
+        attackers = attackers_of(occ, to);
         take_out(from, to, attackers, occ);
     } else {
         // A pawn, knight, bishop or rook uncovers exactly the sliders that see
         // the square once it has left: one look-up of the attackers instead of two.
         occ &= ~square_bit(from);
-        attackers = attackers_to(occ, to) & occ;
+        attackers = attackers_of(occ, to) & occ;
     }
     int d = 1;
     int side = piece_colour(piece) ^ 1;
