@@ -82,12 +82,11 @@ void order_moves(PlyState* state) {
 }
 
 // A list whose first move is known before its order: the words of its moves
-// as they stood when it was generated, and where the first move came from.
+// as they stood when it was generated.
 // By record of the ring, so that the nodes of one line never share one.
 const int WAIT_NONE = 0, WAIT_HISTORY = 1, WAIT_SORT = 2;
 struct WaitingOrder {
     int kind;
-    int first;  // the index the first move was swapped from
     Move hash_move;
     U64 words[MAX_MOVES];  // WAIT_HISTORY: counters over moves; WAIT_SORT: keys over moves
 };
@@ -120,7 +119,6 @@ int order_first(PlyState* state) {
         }
         if (h >= 0) {
             w->kind = WAIT_HISTORY;
-            w->first = h;
             w->hash_move = hash_move;
             moves[h] = moves[0];
             moves[0] = hash_move;
@@ -150,7 +148,6 @@ int order_first(PlyState* state) {
         return 0;
     }
     w->kind = WAIT_SORT;
-    w->first = top_index;
     moves[top_index] = moves[0];
     moves[0] = word_move(top);
     return 1;
