@@ -129,8 +129,10 @@ struct SearchInfo {
     int best_pending;
     U64 root_key;
     long long nodes;
-    int ply;
     int depth;
+    // The counters a move changes, side by side and in this order, so that
+    // perft's last ply writes them as one block (board/makemove.cpp).
+    int ply;
     int irreversible;
     int halfmove_clock;
     int history_index;

@@ -1,6 +1,9 @@
 // Making and taking back moves and null moves, and playing a move of the game.
 #include "board/board.h"
 
+#include <cstddef>
+#include <cstring>
+
 // The half-move clock before the move that reached each history index, so a
 // take-back gives it back.
 static int clock_before[GAME_HISTORY_SIZE];
@@ -170,6 +173,24 @@ static inline void record_played(SearchInfo* si, U64 key, int resets_clock, int 
     si->ply = c.ply + 1;
 }
 
+// The four counters of SearchInfo that a move changes, from `ply` on.
+struct CounterBlock {
+    int ply, irreversible, halfmove_clock, history_index;
+};
+static_assert(offsetof(SearchInfo, history_index) - offsetof(SearchInfo, ply) ==
+                  offsetof(CounterBlock, history_index),
+              "the counters a move changes stand together");
+
+static inline void write_counter_block(SearchInfo* si, const CounterBlock& block) {
+    memcpy((char*)si + offsetof(SearchInfo, ply), &block, sizeof block);
+}
+
+// What perft's last ply writes into the counters: after a move that resets
+// the half-move clock, after one that does not, and after the take-back.
+struct LeafCounters {
+    CounterBlock reset, kept_clock, back;
+};
+
 // Whether the king of the side that has just moved (`own`, still the side to
 // move) is attacked, after a move of `piece` from `from` to `to` out of a
 // position that had `checkers` checkers.
@@ -207,7 +228,7 @@ __attribute__((always_inline))
 #endif
 static inline int
 play_plain(Move m, PlyState* parent, PlyState* child, SearchInfo* si, int own, const Counters& c,
-           int tested) {
+           int tested, const LeafCounters* leaf = nullptr) {
     // Untested, m is a quiet move, a double step or a capture, and no other bit matters.
     const Move kind = m & (tested ? MOVE_FLAGS : MOVE_CAPTURE | MOVE_DOUBLE_PUSH);
     const int piece = move_piece(m), from = move_from(m), to = move_to(m);
@@ -234,7 +255,17 @@ play_plain(Move m, PlyState* parent, PlyState* child, SearchInfo* si, int own, c
         assert(board_is_consistent());
         return 0;
     }
-    record_played(si, child->key, resets_clock, own, c);
+    if (leaf) {
+        // The same writes as record_played, the counters as one block.
+        const CounterBlock& made = resets_clock ? leaf->reset : leaf->kept_clock;
+        write_counter_block(si, made);
+        side_to_move = own ^ 1;
+        c.above->key = child->key;
+        c.above->irreversible = made.irreversible;
+        clock_before[c.h + 1] = c.clock;
+    } else {
+        record_played(si, child->key, resets_clock, own, c);
+    }
     assert(child == parent || (child == parent->next && si->ply < MAX_PLY));
     assert(board_is_consistent());
     return 1;
@@ -340,8 +371,11 @@ int make_each_move(PlyState* parent, PlyState* child) {
     // from the irreversible index, which the take-back reads from the history:
     // so they are read once, and each pair writes what make_move and
     // unmake_move would.
-    Counters c = read_counters(si);
+    const Counters c = read_counters(si);
     const int kept_irreversible = game_history[c.h].irreversible;
+    LeafCounters leaf = {{c.ply + 1, c.h, 0, c.h + 1},
+                         {c.ply + 1, c.irreversible, c.clock + 1, c.h + 1},
+                         {c.ply, kept_irreversible, c.clock, c.h}};
     const int own = side_to_move;
     const U64 marked = parent->pinned;
     const int n = parent->move_count;
@@ -349,19 +383,25 @@ int make_each_move(PlyState* parent, PlyState* child) {
     for (int i = 0; i < n; i++) {
         const Move m = parent->moves[i];
         if (plays_untested(m, marked)) {
-            play_plain(m, parent, child, si, own, c, 0);
+            play_plain(m, parent, child, si, own, c, 0, &leaf);
 #ifdef __GNUC__
             // The position really is made in memory before it is taken back:
             // the compiler may not fold a make and its take-back into nothing.
             __asm__ __volatile__("" ::: "memory");
 #endif
-            pop_played(si, own, c.h, c.above, c.ply, c.clock, kept_irreversible);
+            // pop_played's writes, the counters as one block.
+            side_to_move = own;
+            write_counter_block(si, leaf.back);
+            c.above->key = 0;
+            c.above->irreversible = 0;
             undo_plain(m, parent->captured, 0);
             assert(board_is_consistent());
         } else if (!make_tested_and_back(m, parent, child)) {
             continue;
         }
-        c.irreversible = kept_irreversible;
+        // A take-back leaves the irreversible index that the history holds.
+        // Written once: a narrow store under the block's wide load would stall it.
+        if (!legal) leaf.kept_clock.irreversible = kept_irreversible;
         legal++;
     }
     return legal;
