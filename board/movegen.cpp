@@ -12,13 +12,36 @@ static inline Move make_word(int piece, int from, int to, Move flags) {
     return ((Move)piece << 24) | ((Move)from << 16) | ((Move)to << 8) | flags;
 }
 
+#if defined(__i386__)
+// The targets of one 32-bit half; `base` holds the half's first square.
+static inline Move* add_half_targets(Move* out, Move base, unsigned int targets,
+                                     unsigned int enemy) {
+    while (targets) {
+        const unsigned int bit = (unsigned int)__builtin_ctz(targets);
+        targets &= targets - 1;
+        *out++ = base + (bit << 8) + (((enemy >> bit) & 1) << 2);
+    }
+    return out;
+}
+#endif
+
 // One word per target, ascending; the capture bit where an enemy stands.
 static inline Move* add_targets(Move* out, int piece, int from, U64 targets, U64 enemy) {
+#if defined(__i386__)
+    // i386 walks each half with 32-bit words: the 64-bit scan, step and
+    // shift take a branch and two to four instructions each.
+    static_assert(MOVE_CAPTURE == 4, "the capture bit is bit 2");
+    const Move base = make_word(piece, from, 0, 0);
+    out = add_half_targets(out, base, (unsigned int)targets, (unsigned int)enemy);
+    return add_half_targets(out, base + (32 << 8), (unsigned int)(targets >> 32),
+                            (unsigned int)(enemy >> 32));
+#else
     while (targets) {
         const int to = pop_lowest(targets);
         *out++ = make_word(piece, from, to, ((enemy >> to) & 1) ? MOVE_CAPTURE : 0);
     }
     return out;
+#endif
 }
 
 static inline Move* add_promotions(Move* out, int pawn, int from, int to, Move flags) {
@@ -30,10 +53,35 @@ static inline Move* add_promotions(Move* out, int pawn, int from, int to, Move f
     return out + 4;
 }
 
+#if defined(__i386__)
+// The pawn moves of one 32-bit half, whose first square is `first`.
+static inline Move* add_half_pawn_row(Move* out, int pawn, unsigned int targets, int first,
+                                      int delta, Move flags, unsigned int last_rank) {
+    while (targets) {
+        const int bit = __builtin_ctz(targets);
+        targets &= targets - 1;
+        const int to = first + bit;
+        if ((last_rank >> bit) & 1) {
+            out = add_promotions(out, pawn, to - delta, to, flags | MOVE_PROMOTION);
+        } else {
+            *out++ = make_word(pawn, to - delta, to, flags);
+        }
+    }
+    return out;
+}
+#endif
+
 // Pawn moves of one shifted set: `delta` is to - from; targets on the last
 // rank become four promotion words.
 static inline Move* add_pawn_row(Move* out, int pawn, U64 targets, int delta, Move flags,
                                  U64 last_rank) {
+#if defined(__i386__)
+    // As add_targets: each half with 32-bit words.
+    out = add_half_pawn_row(out, pawn, (unsigned int)targets, 0, delta, flags,
+                            (unsigned int)last_rank);
+    return add_half_pawn_row(out, pawn, (unsigned int)(targets >> 32), 32, delta, flags,
+                             (unsigned int)(last_rank >> 32));
+#else
     while (targets) {
         const int to = pop_lowest(targets);
         if ((last_rank >> to) & 1) {
@@ -43,6 +91,7 @@ static inline Move* add_pawn_row(Move* out, int pawn, U64 targets, int delta, Mo
         }
     }
     return out;
+#endif
 }
 
 void find_checkers(PlyState* state) {
