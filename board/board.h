@@ -55,6 +55,21 @@ constexpr U64 square_bit(int square) {
     return 1ULL << square;
 #endif
 }
+// Flips the squares of `bits` in `set`. i386 flips each 32-bit half where it
+// stands in memory: the 64-bit form loads, flips and stores each half
+// through registers it must first free.
+#if defined(__GNUC__) && defined(__i386__)
+typedef unsigned int __attribute__((may_alias)) SetHalf;
+#endif
+inline void flip_squares(U64& set, U64 bits) {
+#if defined(__GNUC__) && defined(__i386__)
+    SetHalf* half = (SetHalf*)&set;
+    half[0] ^= (unsigned int)bits;
+    half[1] ^= (unsigned int)(bits >> 32);
+#else
+    set ^= bits;
+#endif
+}
 // A square's name, "a1" to "h8": its file letter and rank digit, and back.
 inline char file_letter(int square) { return (char)('a' + (square & 7)); }
 inline char rank_digit(int square) { return (char)('1' + (square >> 3)); }

@@ -72,8 +72,8 @@ static inline U64 put_piece(int piece, int square) {
     const U64 bit = square_bit(square);
     const int colour = piece_colour(piece);
     assert(piece_type(piece) != KING && !(occupied_squares() & bit));
-    bitboards[piece] ^= bit;
-    occupancy[colour] ^= bit;
+    flip_squares(bitboards[piece], bit);
+    flip_squares(occupancy[colour], bit);
     mailbox[square] = piece;
     material[colour] += piece_values[piece];
     return zobrist_piece[piece][square];
@@ -84,8 +84,8 @@ static inline U64 remove_piece(int piece, int square) {
     const U64 bit = square_bit(square);
     const int colour = piece_colour(piece);
     assert(piece_type(piece) != KING && (bitboards[piece] & bit));
-    bitboards[piece] ^= bit;
-    occupancy[colour] ^= bit;
+    flip_squares(bitboards[piece], bit);
+    flip_squares(occupancy[colour], bit);
     material[colour] -= piece_values[piece];
     return zobrist_piece[piece][square];
 }
@@ -94,8 +94,8 @@ static inline U64 remove_piece(int piece, int square) {
 static inline U64 shift_piece(int piece, int from, int to) {
     assert((bitboards[piece] & square_bit(from)) && !(occupied_squares() & square_bit(to)));
     const U64 both = square_bit(from) | square_bit(to);
-    bitboards[piece] ^= both;
-    occupancy[piece_colour(piece)] ^= both;
+    flip_squares(bitboards[piece], both);
+    flip_squares(occupancy[piece_colour(piece)], both);
     mailbox[to] = piece;
     return zobrist_piece[piece][from] ^ zobrist_piece[piece][to];
 }
