@@ -60,3 +60,14 @@ void init_attack_tables() {
         }
     }
 }
+
+int use_prefetch = 1;
+
+void choose_prefetch() {
+#ifdef VOK_PREFETCH_CHOICE
+    __builtin_cpu_init();
+    use_prefetch = __builtin_cpu_supports("sse") ? 1 : 0;
+#else
+    use_prefetch = 1;
+#endif
+}

@@ -237,6 +237,24 @@ void init_ply_ring();
 // the whole board (see board/records.cpp).
 int board_is_consistent();
 
+// Starts loading the memory at `address`, which a look-up reads soon. The
+// i386 build also runs on processors without SSE, for which the compiler
+// emits no prefetch: there start-up chooses it where the processor has SSE.
+#if defined(__GNUC__) && defined(__i386__) && !defined(__SSE__)
+#define VOK_PREFETCH_CHOICE 1
+#endif
+extern int use_prefetch;
+// Sets `use_prefetch`: whether prefetch_line issues a prefetch (always so where
+// the compiler emits it unasked).
+void choose_prefetch();
+inline void prefetch_line(const void* address) {
+#ifdef VOK_PREFETCH_CHOICE
+    if (use_prefetch) __asm__ __volatile__("prefetcht0 (%0)" : : "r"(address));
+#else
+    __builtin_prefetch(address);
+#endif
+}
+
 // Attack tables and bit operations.
 extern const int debruijn_table[64];
 const U64 DEBRUIJN_64 = 0x07EDD5E59A4E28C2ULL;

@@ -122,7 +122,7 @@ int qsearch(int alpha, int beta, PlyState* state) {
     si->nodes++;
     // The move ordering looks this position up after the evaluation.
     hash_prefetch(state->key);
-    __builtin_prefetch(eval_cache_slot(state->key));
+    prefetch_line(eval_cache_slot(state->key));
     if (si->ply >= MAX_PLY - 1) return cached_evaluate(state);
 
     // A quiescence search can run for millions of nodes: it too keeps the hard

@@ -56,7 +56,7 @@ inline void hash_prefetch(U64 key) {
     // address is integer arithmetic, and a prefetch never faults, even with no
     // table.
     const uintptr_t base = (uintptr_t)hash_table->entries;
-    __builtin_prefetch(
+    prefetch_line(
         (const void*)(base + (uintptr_t)(key & (U64)(hash_table->count - 1)) * sizeof(HashEntry)));
 }
 

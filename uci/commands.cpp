@@ -311,6 +311,7 @@ void init_engine() {
     init_attack_tables();
     init_magics();
     choose_evaluation();
+    choose_prefetch();
     init_piece_square_tables();
     init_square_tables();
     init_zobrist();
