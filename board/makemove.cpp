@@ -189,6 +189,7 @@ static inline void write_counter_block(SearchInfo* si, const CounterBlock& block
 // the half-move clock, after one that does not, and after the take-back.
 struct LeafCounters {
     CounterBlock reset, kept_clock, back;
+    U64 turned_key;  // the parent's board key with the side to move turned
 };
 
 // Whether the king of the side that has just moved (`own`, still the side to
@@ -234,7 +235,7 @@ play_plain(Move m, PlyState* parent, PlyState* child, SearchInfo* si, int own, c
     const int piece = move_piece(m), from = move_from(m), to = move_to(m);
     // Parent and child may be one record: read the parent's fields first.
     const int rights = castling_masks[from] & castling_masks[to] & parent->castling_rights;
-    U64 key = parent->board_key ^ zobrist_side;
+    U64 key = leaf ? leaf->turned_key : parent->board_key ^ zobrist_side;
     int ep = NO_SQUARE, resets_clock = 1;
     if (kind & MOVE_CAPTURE) {
         // The victim is read before the mover lands on its square.
@@ -375,7 +376,8 @@ int make_each_move(PlyState* parent, PlyState* child) {
     const int kept_irreversible = game_history[c.h].irreversible;
     LeafCounters leaf = {{c.ply + 1, c.h, 0, c.h + 1},
                          {c.ply + 1, c.irreversible, c.clock + 1, c.h + 1},
-                         {c.ply, kept_irreversible, c.clock, c.h}};
+                         {c.ply, kept_irreversible, c.clock, c.h},
+                         parent->board_key ^ zobrist_side};
     const int own = side_to_move;
     const U64 marked = parent->pinned;
     const int n = parent->move_count;
