@@ -263,7 +263,6 @@ play_plain(Move m, PlyState* parent, PlyState* child, SearchInfo* si, int own, c
         side_to_move = own ^ 1;
         c.above->key = child->key;
         c.above->irreversible = made.irreversible;
-        clock_before[c.h + 1] = c.clock;
     } else {
         record_played(si, child->key, resets_clock, own, c);
     }
@@ -378,6 +377,9 @@ int make_each_move(PlyState* parent, PlyState* child) {
                          {c.ply + 1, c.irreversible, c.clock + 1, c.h + 1},
                          {c.ply, kept_irreversible, c.clock, c.h},
                          parent->board_key ^ zobrist_side};
+    // Every make from here writes the same clock under the entry it pushes,
+    // and no take-back clears it: written once for all of them.
+    clock_before[c.h + 1] = c.clock;
     const int own = side_to_move;
     const U64 marked = parent->pinned;
     const int n = parent->move_count;
