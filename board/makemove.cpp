@@ -90,13 +90,18 @@ static inline U64 remove_piece(int piece, int square) {
     return zobrist_piece[piece][square];
 }
 
-// Moves `piece` from `from` to the empty `to`.
-static inline U64 shift_piece(int piece, int from, int to) {
-    assert((bitboards[piece] & square_bit(from)) && !(occupied_squares() & square_bit(to)));
-    const U64 both = square_bit(from) | square_bit(to);
+// The board part of shifting `piece` to `to`: `both` holds `to` and the
+// square it leaves.
+static inline void shift_over(int piece, int to, U64 both) {
     flip_squares(bitboards[piece], both);
     flip_squares(occupancy[piece_colour(piece)], both);
     mailbox[to] = piece;
+}
+
+// Moves `piece` from `from` to the empty `to`.
+static inline U64 shift_piece(int piece, int from, int to) {
+    assert((bitboards[piece] & square_bit(from)) && !(occupied_squares() & square_bit(to)));
+    shift_over(piece, to, square_bit(from) | square_bit(to));
     return zobrist_piece[piece][from] ^ zobrist_piece[piece][to];
 }
 
@@ -105,11 +110,17 @@ static inline U64 shift_piece(int piece, int from, int to) {
 // These are the moves play_plain makes.
 static inline int is_plain(Move m) { return !(m & (MOVE_CASTLING | MOVE_EN_PASSANT)); }
 
-// The take-back of a plain move; `victim` is what it took. A caller that
-// knows m is no promotion says so, and the test goes.
-static inline void undo_plain(Move m, int victim, int may_promote) {
+// The take-back of a plain move that is no promotion, for a caller that
+// holds its two squares in `both`; `victim` is what it took.
+static inline void undo_shift(Move m, int victim, U64 both) {
+    shift_over(move_piece(m), move_from(m), both);
+    if (m & MOVE_CAPTURE) put_piece(victim, move_to(m));
+}
+
+// The take-back of a plain move; `victim` is what it took.
+static inline void undo_plain(Move m, int victim) {
     const int piece = move_piece(m), from = move_from(m), to = move_to(m);
-    if (may_promote && (m & MOVE_PROMOTION)) {
+    if (m & MOVE_PROMOTION) {
         remove_piece(promotion_piece(m, piece_colour(piece)), to);
         put_piece(piece, from);
     } else {
@@ -136,7 +147,7 @@ static void undo_special(Move m) {
 // mailbox and material); `victim` is what m took.
 static inline void undo_board(Move m, int victim) {
     if (is_plain(m)) {
-        undo_plain(m, victim, 1);
+        undo_plain(m, victim);
         return;
     }
     undo_special(m);
@@ -252,7 +263,7 @@ play_plain(Move m, PlyState* parent, PlyState* child, SearchInfo* si, int own, c
     write_child(child, ep, rights, key);
     if (tested && (parent->pinned & square_bit(from)) &&
         own_king_attacked(piece, from, to, parent->checkers, own)) {
-        undo_plain(m, parent->captured, 1);
+        undo_plain(m, parent->captured);
         assert(board_is_consistent());
         return 0;
     }
@@ -387,6 +398,9 @@ int make_each_move(PlyState* parent, PlyState* child) {
     for (int i = 0; i < n; i++) {
         const Move m = parent->moves[i];
         if (plays_untested(m, marked)) {
+            // Its squares, kept for the take-back: past the barrier below
+            // they would be loaded again.
+            const U64 both = square_bit(move_from(m)) | square_bit(move_to(m));
             play_plain(m, parent, child, si, own, c, 0, &leaf);
 #ifdef __GNUC__
             // The position really is made in memory before it is taken back:
@@ -398,7 +412,7 @@ int make_each_move(PlyState* parent, PlyState* child) {
             write_counter_block(si, leaf.back);
             c.above->key = 0;
             c.above->irreversible = 0;
-            undo_plain(m, parent->captured, 0);
+            undo_shift(m, parent->captured, both);
             assert(board_is_consistent());
         } else if (!make_tested_and_back(m, parent, child)) {
             continue;
