@@ -80,7 +80,9 @@ void check_time() {
     if (si->nodes > REPORT_NODES) {
         const int interval = elapsed(now, si->report_clock);
         long long rate = 0;
-        if (interval != 0) rate = (long long)((double)si->nodes / (interval * 0.001));
+        // In whole numbers: the x87 unit of the i386 build divides by the
+        // inexact 0.001 in extended precision, and 300000 came out 299999.
+        if (interval != 0) rate = si->nodes * 1000 / interval;
         send_text("info time %i ", elapsed(now, si->start_clock));
         send_text("nodes %lld ", si->nodes);
         send_text("nps %lld ", rate);
