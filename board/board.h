@@ -367,19 +367,29 @@ inline U64 dense_lookup(const DenseSlider& d, U64 occ) {
 }
 #endif
 
-inline U64 rook_attacks(int s, U64 occ) {
+// Always inline, the magic product too: a caller that keeps a call to the
+// path PEXT never takes must keep its values in callee-saved registers across
+// it, and save them on every entry (eight of them under Windows x64).
+#ifdef __GNUC__
+#define VOK_SLIDER_INLINE __attribute__((always_inline)) inline
+#else
+#define VOK_SLIDER_INLINE inline
+#endif
+VOK_SLIDER_INLINE U64 rook_attacks(int s, U64 occ) {
 #ifdef VOK_PEXT
     if (use_pext) return dense_lookup(rook_dense[s], occ);
 #endif
     return r_attacks[s][((occ & r_magic_entries[s].mask) * r_magic_entries[s].magic) >> R_SHIFT];
 }
-inline U64 bishop_attacks(int s, U64 occ) {
+VOK_SLIDER_INLINE U64 bishop_attacks(int s, U64 occ) {
 #ifdef VOK_PEXT
     if (use_pext) return dense_lookup(bishop_dense[s], occ);
 #endif
     return b_attacks[s][((occ & b_magic_entries[s].mask) * b_magic_entries[s].magic) >> B_SHIFT];
 }
-inline U64 queen_attacks(int s, U64 occ) { return rook_attacks(s, occ) | bishop_attacks(s, occ); }
+VOK_SLIDER_INLINE U64 queen_attacks(int s, U64 occ) {
+    return rook_attacks(s, occ) | bishop_attacks(s, occ);
+}
 
 // Zobrist keys and game history.
 extern U64 zobrist_side;
